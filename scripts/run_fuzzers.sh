@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# run_fuzzers.sh BUILD_DIR SECONDS: runs every fuzz target of the build for SECONDS on a
+# copy of its seed corpus, several at once; fails when any target finds a crash, a leak
+# or a time-out.
+set -euo pipefail
+build=$1
+seconds=$2
+root="$(cd "$(dirname "$0")/.." && pwd)"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+run_one() {
+    local name=$1 build=$2 seconds=$3 root=$4 work=$5
+    local corpus="$work/$name"
+    mkdir -p "$corpus"
+    [ -d "$root/fuzz/corpus/$name" ] && cp -r "$root/fuzz/corpus/$name/." "$corpus/"
+    local exe
+    exe=$(find "$build/fuzz" -type f -name "$name" -perm -u+x | head -n1)
+    if "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$work/$name-" "$corpus" >"$work/$name.log" 2>&1; then
+        echo "fuzz $name: ok ($(grep -c . "$corpus"/* 2>/dev/null | wc -l) corpus files)"
+    else
+        echo "fuzz $name: FAILED"; tail -n 60 "$work/$name.log"; return 1
+    fi
+}
+export -f run_one
+
+[ -s "$build/fuzzers.txt" ] || { echo "no fuzz targets"; exit 0; }
+grep . "$build/fuzzers.txt" | xargs -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {} "$build" "$seconds" "$root" "$work"

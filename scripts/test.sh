@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs every test: the Release build, an ASan+UBSan build, a TSan build of the
+# concurrent subsystems, and a bounded run of every fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+fuzz_seconds=${KIV_FUZZ_SECONDS:-30}
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+configure_and_build() {  # dir, extra cmake args...
+    local dir=$1; shift
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+}
+
+echo "== Release"
+configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
+ctest --test-dir build/release -j "$jobs" --output-on-failure
+
+echo "== ASan+UBSan"
+configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_SANITIZE=address,undefined \
+    -DKIV_BUILD_BENCHMARKS=OFF -DKIV_BUILD_EXAMPLES=OFF
+ctest --test-dir build/asan -j "$jobs" --output-on-failure
+
+echo "== TSan (concurrent subsystems)"
+configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_SANITIZE=thread \
+    -DKIV_BUILD_BENCHMARKS=OFF -DKIV_BUILD_EXAMPLES=OFF
+ctest --test-dir build/tsan -j "$jobs" --output-on-failure -L tsan
+
+echo "== Install and example host"
+if [ -f examples/CMakeLists.txt ]; then
+rm -rf build/stage
+cmake --install build/release --prefix build/stage >/dev/null
+cmake -S examples -B build/example -G Ninja -DCMAKE_PREFIX_PATH="$PWD/build/stage" >/dev/null
+cmake --build build/example
+LD_LIBRARY_PATH="$PWD/build/stage/lib:${LD_LIBRARY_PATH:-}" build/example/kiv_example_host
+fi
+
+echo "== Fuzz (${fuzz_seconds}s per target)"
+CC=clang CXX=clang++ configure_and_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKIV_SANITIZE=address,undefined -DKIV_BUILD_FUZZERS=ON -DKIV_BUILD_TESTS=OFF \
+    -DKIV_BUILD_BENCHMARKS=OFF -DKIV_BUILD_EXAMPLES=OFF
+scripts/run_fuzzers.sh build/fuzz "$fuzz_seconds"
+
+echo "All test stages passed."
