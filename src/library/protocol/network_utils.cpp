@@ -1,0 +1,167 @@
+#include "protocol/network_utils.h"
+
+#include <cstdio>
+
+#include "core/trace.h"
+#include "kivUtilities/result.h"
+
+namespace kivUtilities {
+namespace {
+
+// The dotted-decimal rule of inet_pton: exactly four parts of 1 to 3 decimal digits.
+bool parseDottedQuad(const std::string& text, CNetworkUtils::Octets& octets) {
+    CNetworkUtils::Octets parsed{};
+    size_t position = 0;
+    for (size_t part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (position >= text.size() || text[position] != '.') return false;
+            ++position;
+        }
+        uint32_t value = 0;
+        size_t digits = 0;
+        while (position < text.size() && text[position] >= '0' && text[position] <= '9') {
+            if (++digits > 3) return false;
+            value = value * 10 + static_cast<uint32_t>(text[position] - '0');
+            ++position;
+        }
+        if (digits == 0 || value > 255) return false;
+        parsed[part] = value;
+    }
+    if (position != text.size()) return false;
+    octets = parsed;
+    return true;
+}
+
+uint32_t toAddress(const CNetworkUtils::Octets& octets) {
+    return (octets[0] << 24) | (octets[1] << 16) | (octets[2] << 8) | octets[3];
+}
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+uint32_t CNetworkUtils::parseIPAddress(const std::string& text, uint32_t& address, Octets& octets) {
+    Octets parsed;
+    if (!parseDottedQuad(text, parsed)) {
+        KIV_TRACE_RESULT(trace::kError, "CNetworkUtils::parseIPAddress",
+                         resultCodeName(ResultCode::ERR_INVALID_STRING));
+        return ResultCode::ERR_INVALID_STRING;
+    }
+    octets = parsed;
+    address = toAddress(parsed);
+    return ResultCode::OK;
+}
+
+uint32_t CNetworkUtils::parseIPAddress(const std::string& text, uint32_t& address) {
+    Octets octets;
+    const uint32_t code = parseIPAddress(text, address, octets);
+    if (code != ResultCode::OK)
+        KIV_TRACE_RESULT(trace::kError, "CNetworkUtils::parseIPAddress", resultCodeName(code));
+    return code;
+}
+
+bool CNetworkUtils::tryParseMacAddress(const std::string& text, MacAddress& bytes) {
+    MacAddress parsed{};
+    size_t position = 0;
+    for (size_t group = 0; group < parsed.size(); ++group) {
+        if (group > 0) {
+            if (position >= text.size() || text[position] != ':') return false;
+            ++position;
+        }
+        uint32_t value = 0;
+        size_t digits = 0;
+        while (position < text.size() && hexDigitValue(text[position]) >= 0) {
+            value = value * 16 + static_cast<uint32_t>(hexDigitValue(text[position]));
+            if (value > 0xFF) return false;
+            ++digits;
+            ++position;
+        }
+        if (digits == 0) return false;
+        parsed[group] = static_cast<uint8_t>(value);
+    }
+    if (position != text.size()) return false;
+    bytes = parsed;
+    return true;
+}
+
+uint32_t CNetworkUtils::parseMacAddress(const std::string& text, MacAddress& bytes) {
+    if (!tryParseMacAddress(text, bytes)) {
+        KIV_TRACE_RESULT(trace::kError, "CNetworkUtils::parseMacAddress", "MAC parsing failed (" + text + ")");
+        KIV_TRACE_RESULT(trace::kError, "CNetworkUtils::parseMacAddress",
+                         resultCodeName(ResultCode::ERR_INVALID_STRING));
+        return ResultCode::ERR_INVALID_STRING;
+    }
+    return ResultCode::OK;
+}
+
+std::string CNetworkUtils::macAddressToString(const MacAddress& bytes) {
+    char text[18];
+    std::snprintf(text, sizeof(text), "%02X:%02X:%02X:%02X:%02X:%02X", bytes[0], bytes[1], bytes[2], bytes[3],
+                  bytes[4], bytes[5]);
+    return text;
+}
+
+std::string CNetworkUtils::ipAddressToString(uint32_t address) {
+    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
+           std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
+}
+
+std::string CNetworkUtils::adapterTypeName(uint32_t type) {
+    switch (type) {
+        case kAdapterTypeOther: return "Other";
+        case kAdapterTypeEthernet: return "Ethernet";
+        case kAdapterTypeTokenRing: return "Token Ring";
+        case kAdapterTypeFddi: return "FDDI";
+        case kAdapterTypePpp: return "PPP";
+        case kAdapterTypeLoopback: return "Loopback";
+        case kAdapterTypeSlip: return "Slip";
+        default: return "Unknown type" + std::to_string(type);
+    }
+}
+
+std::vector<NetworkAdapterInfo> CNetworkUtils::adapterInfos(const std::set<uint32_t>& types) {
+    NetworkAdapterQuery query = networkAdapterSource()->queryAdapters();
+    if (query.error != 0) {
+        KIV_TRACE_RESULT(trace::kWarning, "CNetworkUtils::adapterInfos",
+                         "GetAdaptersInfo failed with error: " + std::to_string(query.error));
+        return {};
+    }
+    std::vector<NetworkAdapterInfo> selected;
+    for (NetworkAdapterInfo& adapter : query.adapters) {
+        const NetworkAdapterAddress first =
+            adapter.ipAddresses.empty() ? NetworkAdapterAddress{"0.0.0.0", "0.0.0.0"} : adapter.ipAddresses.front();
+        KIV_TRACE_RESULT(trace::kInformation, "CNetworkUtils::adapterInfos",
+                         "Found adapter of type '" + adapterTypeName(adapter.type) + "' with address : " +
+                             first.ipAddress + " and mask : " + first.ipMask);
+        if (types.empty() || types.count(adapter.type) != 0) selected.push_back(std::move(adapter));
+    }
+    return selected;
+}
+
+std::vector<std::string> CNetworkUtils::broadcastAddressesOfNetworkInterfaces() {
+    std::vector<std::string> broadcasts;
+    for (const NetworkAdapterInfo& adapter : adapterInfos({kAdapterTypeEthernet})) {
+        // The platform reports an adapter without an address as 0.0.0.0 with mask 0.0.0.0.
+        const NetworkAdapterAddress first =
+            adapter.ipAddresses.empty() ? NetworkAdapterAddress{"0.0.0.0", "0.0.0.0"} : adapter.ipAddresses.front();
+        Octets address;
+        Octets mask;
+        if (!parseDottedQuad(first.ipAddress, address) || !parseDottedQuad(first.ipMask, mask)) {
+            KIV_TRACE_RESULT(trace::kWarning, "CNetworkUtils::broadcastAddressesOfNetworkInterfaces",
+                             "Could not convert network address strings to numbers");
+            continue;
+        }
+        const std::string broadcast = ipAddressToString(toAddress(address) | ~toAddress(mask));
+        KIV_TRACE_RESULT(trace::kInformation, "CNetworkUtils::broadcastAddressesOfNetworkInterfaces",
+                         "Found broadcast address " + broadcast);
+        broadcasts.push_back(broadcast);
+    }
+    return broadcasts;
+}
+
+}  // namespace kivUtilities
