@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace kivUtilities {
@@ -44,6 +45,72 @@ TEST(ByteArrayReaders, CallbackMayThrowItsOwnError) {
     const ByteArray data{1};
     uint32_t offset = 0;
     EXPECT_THROW(ByteArray::readUInt16(data, offset, [] { throw 0x84000003u; }), uint32_t);
+}
+
+TEST(ByteArrayReaders, EveryReaderFailsExactlyWhenItsWidthPassesTheEnd) {
+    const ByteArray data(8, 0xAB);
+    struct Case {
+        const char* reader;
+        uint32_t width;
+        std::function<void(uint32_t&, ByteArray::ErrorCallback)> read;
+    };
+    const Case cases[] = {
+        {"readUInt8", 1, [&](uint32_t& o, ByteArray::ErrorCallback e) { ByteArray::readUInt8(data, o, e); }},
+        {"readUInt16", 2, [&](uint32_t& o, ByteArray::ErrorCallback e) { ByteArray::readUInt16(data, o, e); }},
+        {"readUInt32", 4, [&](uint32_t& o, ByteArray::ErrorCallback e) { ByteArray::readUInt32(data, o, e); }},
+        {"readFloat", 4, [&](uint32_t& o, ByteArray::ErrorCallback e) { ByteArray::readFloat(data, o, e); }},
+        {"readBytes(3)", 3, [&](uint32_t& o, ByteArray::ErrorCallback e) { ByteArray::readBytes(data, o, 3, e); }},
+    };
+    for (const Case& c : cases) {
+        const uint32_t lastFit = 8 - c.width;
+        uint32_t offset = lastFit;
+        int calls = 0;
+        c.read(offset, [&] { ++calls; });
+        EXPECT_EQ(offset, 8u) << c.reader;
+        EXPECT_EQ(calls, 0) << c.reader;
+
+        for (uint32_t start : {lastFit + 1, 8u, 0xFFFFFFFFu - c.width + 1, 0xFFFFFFFFu}) {
+            offset = start;
+            bool thrown = false;
+            try {
+                c.read(offset, [&] {
+                    EXPECT_FALSE(thrown) << "the callback runs before the throw";
+                    ++calls;
+                });
+            } catch (const std::out_of_range& e) {
+                thrown = true;
+                EXPECT_STREQ(e.what(), "Offset is out of range");
+            }
+            EXPECT_TRUE(thrown) << c.reader << " at " << start;
+            EXPECT_EQ(offset, start) << c.reader;
+        }
+        EXPECT_EQ(calls, 4) << c.reader;
+        uint32_t withoutCallback = 8;
+        EXPECT_THROW(c.read(withoutCallback, nullptr), std::out_of_range) << c.reader;
+    }
+}
+
+TEST(ByteArrayReaders, ReadsUnalignedValuesAndCopiesBytes) {
+    const ByteArray data{0xEE, 0x00, 0x00, 0x20, 0xC1, 0x01, 0x02, 0x03};
+    uint32_t offset = 1;
+    EXPECT_EQ(ByteArray::readFloat(data, offset, nullptr), -10.0f);
+    EXPECT_EQ(offset, 5u);
+    const ByteArray copy = ByteArray::readBytes(data, offset, 3, nullptr);
+    EXPECT_EQ(copy, (ByteArray{0x01, 0x02, 0x03}));
+    EXPECT_EQ(offset, 8u);
+    EXPECT_TRUE(ByteArray::readBytes(data, offset, 0, nullptr).empty()) << "nothing to read at the end is no error";
+    offset = 2;
+    EXPECT_EQ(ByteArray::readUInt32(data, offset, nullptr), 0x01C12000u);
+}
+
+TEST(ByteArrayAppenders, WriteLittleEndian) {
+    ByteArray data;
+    data.appendUInt8(0x01);
+    data.appendUInt16(0x0302);
+    data.appendUInt32(0x07060504);
+    const uint8_t tail[] = {0x08, 0x09};
+    data.appendBytes(tail, sizeof tail);
+    EXPECT_EQ(data, (ByteArray{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/callback_handler.h"
 
+#include <functional>
+
 #include "core/trace.h"
 
 namespace kivUtilities {
@@ -7,41 +9,48 @@ namespace {
 std::atomic<CCallBackHandler*> gInstance{nullptr};
 }
 
+// Holds the handler's delivery, not the host function: the registration and the level
+// switch in force when the entry runs decide where, and whether, the line goes.
 class CCallBackHandler::CCallbackQueueTrace : public CCallbackQueueEntry {
 public:
     CCallbackQueueTrace(CCallBackHandler& handler, uint8_t level, std::string text)
-        : handler_(handler), level_(level), text_(std::move(text)) {}
+        : level(level),
+          text(std::move(text)),
+          deliver(std::bind(&CCallBackHandler::deliverTrace, &handler, std::placeholders::_1,
+                            std::placeholders::_2)) {}
+
     void execute() override {
         try {
-            handler_.deliverTrace(level_, text_);
+            deliver(level, text);
         } catch (...) {
         }
     }
 
 private:
-    CCallBackHandler& handler_;
-    uint8_t level_;
-    std::string text_;
+    uint8_t level;
+    std::string text;
+    std::function<void(uint8_t, const std::string&)> deliver;
 };
 
 class CCallBackHandler::CCallbackQueueProgress : public CCallbackQueueEntry {
 public:
     CCallbackQueueProgress(int8_t value, ProgressFunction function)
-        : value_(value), function_(std::move(function)) {}
+        : value(value), function(std::move(function)) {}
+
     void execute() override {
         try {
-            function_(value_);
+            function(value);
         } catch (...) {
         }
     }
 
 private:
-    int8_t value_;
-    ProgressFunction function_;
+    int8_t value;
+    ProgressFunction function;
 };
 
 CCallBackHandler& CCallBackHandler::instance() {
-    static CCallBackHandler* handler = [] {
+    static CCallBackHandler* const handler = [] {
         auto* created = new CCallBackHandler();
         gInstance.store(created, std::memory_order_release);
         return created;
@@ -54,74 +63,73 @@ CCallBackHandler* CCallBackHandler::existingInstance() {
 }
 
 bool CCallBackHandler::isOwnerThread() const {
-    return ownerThread_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    return ownerThread.load(std::memory_order_acquire) == std::this_thread::get_id();
 }
 
 void CCallBackHandler::trace(uint8_t level, const std::string& first, const std::string& second) {
-    if (hasReceiver_.load(std::memory_order_acquire)) {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (traceFunction_ || traceListener_)
-            queue_.push_back(std::make_unique<CCallbackQueueTrace>(*this, level, first + " " + second));
+    if (hasReceiver.load(std::memory_order_acquire)) {
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        if (traceFunction || traceListener)
+            queue.push_back(std::make_unique<CCallbackQueueTrace>(*this, level, first + " " + second));
     }
     if (isOwnerThread()) processQueue();
 }
 
 void CCallBackHandler::progress(int8_t value, ProgressFunction function) {
     if (function) {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        queue_.push_back(std::make_unique<CCallbackQueueProgress>(value, std::move(function)));
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        queue.push_back(std::make_unique<CCallbackQueueProgress>(value, std::move(function)));
     }
     if (isOwnerThread()) processQueue();
 }
 
 void CCallBackHandler::processQueue() {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    while (!queue_.empty()) {
-        // Taken out before it runs, so that a nested drain from inside a callback sees a
-        // consistent queue.
-        std::unique_ptr<CCallbackQueueEntry> entry = std::move(queue_.front());
-        queue_.pop_front();
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    while (!queue.empty()) {
+        // Taken out before it runs: a callback that traces on the owner thread drains the
+        // queue re-entrantly, and the younger entries run inside that nested drain.
+        std::unique_ptr<CCallbackQueueEntry> entry = std::move(queue.front());
+        queue.pop_front();
         entry->execute();
     }
 }
 
 void CCallBackHandler::setTraceFunction(TraceFunction function) {
-    bool registered = false;
+    const bool registered = static_cast<bool>(function);
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        traceListener_ = nullptr;
-        traceFunction_ = std::move(function);
-        registered = static_cast<bool>(traceFunction_);
-        hasReceiver_.store(registered, std::memory_order_release);
-        ownerThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        traceListener = nullptr;
+        traceFunction = registered ? std::make_shared<const TraceFunction>(std::move(function)) : nullptr;
+        hasReceiver.store(registered, std::memory_order_release);
+        ownerThread.store(std::this_thread::get_id(), std::memory_order_release);
     }
     if (registered) trace(trace::kInformation, "CCallBackHandler::setTraceFunction", ": Registered trace function");
 }
 
 void CCallBackHandler::setTraceListener(ITraceListener* listener) {
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        traceFunction_ = nullptr;
-        traceListener_ = listener;
-        hasReceiver_.store(listener != nullptr, std::memory_order_release);
-        ownerThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        traceFunction = nullptr;
+        traceListener = listener;
+        hasReceiver.store(listener != nullptr, std::memory_order_release);
+        ownerThread.store(std::this_thread::get_id(), std::memory_order_release);
     }
     if (listener) trace(trace::kInformation, "CCallBackHandler::setTraceListener", ": Registered trace listener");
 }
 
 void CCallBackHandler::setNotificationFunction(NotificationFunction function) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    notificationFunction_ = std::move(function);
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    notificationFunction = std::move(function);
 }
 
 void CCallBackHandler::deliverTrace(uint8_t level, const std::string& text) {
     if (!trace::isEnabled(level)) return;
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::recursive_mutex> lock(mutex);
     try {
-        if (traceFunction_)
-            traceFunction_(level, text);
-        else if (traceListener_)
-            traceListener_->trace(level, text);
+        if (const std::shared_ptr<const TraceFunction> function = traceFunction)
+            (*function)(level, text);
+        else if (traceListener)
+            traceListener->trace(level, text);
     } catch (...) {
     }
 }

@@ -1,0 +1,94 @@
+#include "core/base.h"
+
+#include "core/callback_handler.h"
+#include "core/result_names.h"
+#include "core/trace.h"
+#include "protocol/network_utils.h"
+
+namespace kivUtilities {
+namespace {
+
+#if defined(__linux__)
+constexpr const char* kOperatingSystem = "Linux";
+#elif defined(_WIN32)
+constexpr const char* kOperatingSystem = "Windows";
+#elif defined(__APPLE__)
+constexpr const char* kOperatingSystem = "macOS";
+#else
+constexpr const char* kOperatingSystem = "an unknown system";
+#endif
+
+}  // namespace
+
+CBase& CBase::instance() {
+    static CBase* const base = new CBase(&CCallBackHandler::instance());
+    return *base;
+}
+
+uint32_t CBase::apiVersion() const { return KIV_UTILITIES_API_VERSION; }
+
+uint32_t CBase::libraryVersion() const { return kLibraryVersion; }
+
+uint32_t CBase::libraryBuildNr() const { return kLibraryBuildNr; }
+
+std::string CBase::libraryVersionAsString(bool withBuildNr) const {
+    std::string text = kLibraryVersionText;
+    if (withBuildNr) text += "." + std::to_string(libraryBuildNr());
+    return text;
+}
+
+std::string CBase::apiVersionAsString() const {
+    return std::to_string((KIV_UTILITIES_API_VERSION >> 16) & 0xFF) + "." +
+           std::to_string(KIV_UTILITIES_API_VERSION & 0xFFFF);
+}
+
+void CBase::setTraceLevels(bool error, bool warning, bool information, bool verbose) {
+    trace::setEnabled(trace::kError, error);
+    trace::setEnabled(trace::kWarning, warning);
+    trace::setEnabled(trace::kInformation, information);
+    trace::setEnabled(trace::kVerbose, verbose);
+}
+
+void CBase::setTraceLevel(int8_t level) {
+    for (uint8_t i = trace::kError; i <= trace::kVerbose; ++i) trace::setEnabled(i, level >= i);
+}
+
+void CBase::setTraceFunction(TraceFunction function) {
+    callBackHandler->setTraceFunction(std::move(function));
+    traceLibraryInfo();
+}
+
+void CBase::setTraceListener(ITraceListener* listener) {
+    callBackHandler->setTraceListener(listener);
+    traceLibraryInfo();
+}
+
+void CBase::setNotificationFunction(NotificationFunction function) {
+    callBackHandler->setNotificationFunction(std::move(function));
+}
+
+std::string CBase::notificationCodeToString(uint32_t code) const { return notificationCodeName(code); }
+
+// The session and acquisition subsystems bring the classes these slots create.
+IKiv* CBase::createKiv() { return nullptr; }
+IHistoryReader* CBase::createKivHistoryReader() { return nullptr; }
+IRawData* CBase::createKivRawData(int32_t) { return nullptr; }
+ISpectrum* CBase::createSpectrum() { return nullptr; }
+IRawDataTesmar* CBase::createKivRawDataTesmar(int32_t) { return nullptr; }
+IParametersTesmar* CBase::createParametersTesmar() { return nullptr; }
+IDeviceScanner* CBase::createDeviceScanner() { return nullptr; }
+
+std::vector<std::string> CBase::subnetBroadcastAddresses() {
+    return CNetworkUtils::broadcastAddressesOfNetworkInterfaces();
+}
+
+std::string CBase::libraryInfoText() const {
+    return "Compiled as " + std::to_string(sizeof(void*) * 8) + " bit for " + kOperatingSystem +
+           "; library version: " + libraryVersionAsString(true) + "; API version: " + apiVersionAsString();
+}
+
+void CBase::traceLibraryInfo() {
+    callBackHandler->trace(trace::kInformation, "Library info: ", libraryInfoText());
+}
+
+}  // namespace kivUtilities

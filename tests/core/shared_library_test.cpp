@@ -1,0 +1,39 @@
+// The library as a host sees it: the shared object and the umbrella header only.
+#include <kivUtilities/kivUtilities.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(SharedLibrary, InstanceLoadsTheLibraryItselfAndGivesTheEntryPointsObject) {
+    kivUtilities::Result result(kivUtilities::ResultCode::ERR_BUSY, "stale");
+    kivUtilities::ICore* core = kivUtilities::ICore::instance(&result);
+    ASSERT_NE(core, nullptr) << result.code() << " " << result.text();
+    EXPECT_EQ(result.code(), 0u);
+    EXPECT_EQ(result.text(), "");
+    EXPECT_EQ(core, GetKIVUtilitiesAPI(kivUtilities::KIV_UTILITIES_API_VERSION));
+    EXPECT_EQ(kivUtilities::ICore::instance(), core);
+}
+
+TEST(SharedLibrary, WrongApiVersionGivesNull) {
+    EXPECT_EQ(GetKIVUtilitiesAPI(0x00090000), nullptr);
+}
+
+TEST(SharedLibrary, RegisteredTraceFunctionReceivesTheLibraryInfoLine) {
+    kivUtilities::ICore* core = GetKIVUtilitiesAPI(0x00080000);
+    ASSERT_NE(core, nullptr);
+    std::vector<std::string> lines;
+    core->setTraceLevel(2);
+    core->setTraceFunction([&](uint8_t, const std::string& text) { lines.push_back(text); });
+    core->setTraceFunction(nullptr);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].rfind("Library info:  Compiled as ", 0), 0u) << lines[1];
+    EXPECT_EQ(core->libraryVersionAsString(), "1.04.00.16162");
+    EXPECT_EQ(core->notificationCodeToString(kivUtilities::ResultCode::ERR_NOT_CONNECTED), "notConnected");
+    EXPECT_EQ(kivUtilities::resultCodeName(kivUtilities::ResultCode::ERR_NOT_CONNECTED), "ERR_NOT_CONNECTED");
+}
+
+}  // namespace
