@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "protocol/message.h"
+
 namespace kivUtilities {
 
 CKivMessageInstance::CKivMessageInstance(uint16_t id_, uint16_t index_, const uint8_t* bytes, size_t count)
@@ -14,6 +16,13 @@ CKivMessageInstance::CKivMessageInstance(uint16_t id_, uint16_t index_, ByteArra
 
 CKivMessageInstance::CKivMessageInstance(uint16_t id_, ByteArray payload_)
     : id(id_), index(0), payload(std::move(payload_)) {}
+
+CKivMessageInstance::CKivMessageInstance(uint16_t id_, uint16_t index_, const nKIV::Message& message)
+    : id(id_), index(index_) {
+    const uint8_t* bytes = message.data();
+    const uint32_t count = message.size();
+    if (bytes != nullptr && count > 0) payload.assign(bytes, bytes + count);
+}
 
 CKivMessageInstance::CKivMessageInstance(CKivMessageInstance&& other) noexcept
     : id(other.id), index(other.index), payload(std::move(other.payload)) {

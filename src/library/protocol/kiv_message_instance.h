@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/byte_array.h"
+#include "protocol/frame_header.h"
 
 namespace nKIV {
 class Message;
@@ -24,6 +25,8 @@ public:
     CKivMessageInstance(uint16_t id, uint16_t index, const uint8_t* bytes, size_t count);
     CKivMessageInstance(uint16_t id, uint16_t index, ByteArray payload);
     CKivMessageInstance(uint16_t id, ByteArray payload);
+    // A copy of the record's data() with its size() bytes; empty when that size is 0 or
+    // the record has no data.
     CKivMessageInstance(uint16_t id, uint16_t index, const nKIV::Message& message);
 
     CKivMessageInstance(const CKivMessageInstance&) = default;
@@ -33,6 +36,7 @@ public:
     CKivMessageInstance& operator=(CKivMessageInstance&& other) noexcept;
 
     bool isNone() const { return id == kNoneId; }
+    nKIV::FrameHeader header() const { return {id, index}; }
 
     // For an acknowledgement (id 0) the signed 16-bit code at payload bytes 4 and 5;
     // -9 ("UnknownError") for any other message or a payload too short to hold one.
