@@ -1,0 +1,10 @@
+# The simulated device and other test fixtures, shared by the test and benchmark targets.
+# Included by every directory that needs it; the first inclusion defines the target.
+if(NOT TARGET kiv_test_support)
+  add_library(kiv_test_support STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/device_frames.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/simulated_device.cpp)
+  target_include_directories(kiv_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(kiv_test_support PRIVATE ${KIV_WARNINGS})
+  target_link_libraries(kiv_test_support PUBLIC Threads::Threads)
+endif()
