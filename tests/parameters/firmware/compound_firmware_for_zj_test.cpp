@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "firmware_file_builder.h"
 #include "trace_capture.h"
 
