@@ -1,0 +1,373 @@
+#include "parameters/kiv_parameters_standard_fieldbus.h"
+
+#include "core/trace.h"
+#include "kivUtilities/result.h"
+#include "parameters/mirl_file_encoder_decoder.h"
+#include "parameters/parameter_set_rules.h"
+#include "parameters/protocol_services.h"
+
+namespace kivUtilities {
+namespace {
+
+using namespace parameters;
+
+#define KIV_SF_FUNCTION(name) "kivUtilities::CKivParametersStandardFieldbus::" name
+
+enum class When { always, firmware906, fieldbusProgram, firmware20000 };
+
+struct ReadRun {
+    uint16_t requestId;
+    uint16_t firstIndex;
+    uint16_t lastIndex;
+    When when;
+};
+
+// The read list, one run of indexes a row, in sending order.
+constexpr ReadRun kReadList[] = {
+    {3, 0, 0, When::always},            // MSG_GET_VERSION
+    {5, 0, 0, When::always},            // MSG_GET_INFO_ORIGINATOR
+    {7, 0, 0, When::always},            // MSG_GET_INFO_LOCATION
+    {9, 0, 0, When::always},            // MSG_GET_SENSORNAME
+    {11, 0, 0, When::always},           // MSG_GET_SENSOR
+    {71, 0, 0, When::firmware906},      // MSG_GET_SENSOROFFSET
+    {15, 0, 1, When::always},           // MSG_GET_AUX
+    {17, 0, 0, When::always},           // MSG_GET_SIGNALLING
+    {19, 0, 0, When::always},           // MSG_GET_SYSTEM
+    {23, 0, 0, When::always},           // MSG_GET_EVENT
+    {25, 0, 23, When::always},          // MSG_GET_EMPHASIS
+    {27, 0, 23, When::always},          // MSG_GET_COEFF
+    {29, 0, 23, When::always},          // MSG_GET_OBJECT
+    {33, 0, 23, When::always},          // MSG_GET_RPM
+    {37, 0, 23, When::always},          // MSG_GET_TEACH
+    {60, 0, 6, When::always},           // MSG_GET_ACCESS_RIGHTS (7 of its 8 instances)
+    {66, 0, 0, When::always},           // MSG_GET_COUNTER
+    {31, 0, 127, When::always},         // MSG_GET_SUBOBJECT
+    {74, 1000, 1100, When::fieldbusProgram},  // MSG_GET_FIELDBUS pages
+    {77, 0, 95, When::firmware20000},   // MSG_XET_INFO_LOM
+    {81, 0, 0, When::firmware20000},    // MSG_XET_LOM_FLAGS
+    {85, 0, 0, When::firmware20000},    // MSG_XET_GATE
+};
+
+constexpr int32_t kAnyIndex = -1;
+
+struct AcceptedAck {
+    uint16_t requestId;
+    int32_t minimumIndex;  // compared with the index as signed 16-bit; kAnyIndex: every index
+    int32_t ackCode;
+};
+
+// Negative answers that still belong to a set: records the device does not have.
+constexpr AcceptedAck kAcceptedAcks[] = {
+    {27, kAnyIndex, -5},  // MSG_GET_COEFF: DoesNotExist
+    {29, kAnyIndex, -5},  // MSG_GET_OBJECT: DoesNotExist
+    {31, kAnyIndex, -5},  // MSG_GET_SUBOBJECT: DoesNotExist
+    {33, kAnyIndex, -5},  // MSG_GET_RPM: DoesNotExist
+    {31, 84, -4},         // MSG_GET_SUBOBJECT from 84 on: InvalidParameter
+    {60, kAnyIndex, -1},  // MSG_GET_ACCESS_RIGHTS: WrongUserRights
+};
+
+constexpr uint32_t kBandLow = 0x900;
+constexpr uint32_t kBandHigh = 0x921;
+constexpr uint32_t kBandSuccessor = 0x922;
+
+bool inBand(uint32_t firmware) { return firmware >= kBandLow && firmware <= kBandHigh; }
+
+bool isAccepted(const CKivMessageInstance& request, int32_t ack) {
+    for (const AcceptedAck& row : kAcceptedAcks) {
+        if (row.requestId != request.id || row.ackCode != ack) continue;
+        if (row.minimumIndex == kAnyIndex || static_cast<int16_t>(request.index) >= row.minimumIndex) return true;
+    }
+    return false;
+}
+
+bool mismatch(const char* what, const ByteArray& device, const ByteArray& set, size_t at) {
+    if (device[at] == set[at]) return false;
+    KIV_TRACE(trace::kError, KIV_SF_FUNCTION("isParameterCompatibleForWritingToDevice"),
+              std::string(what) + " do not match; device: " + std::to_string(device[at]) +
+                  " parameter set: " + std::to_string(set[at]));
+    return true;
+}
+
+std::pair<uint32_t, MessageList> refused(uint32_t code) { return {code, {}}; }
+
+}  // namespace
+
+CKivParametersStandardFieldbus::~CKivParametersStandardFieldbus() = default;
+
+void CKivParametersStandardFieldbus::clear() {
+    clearBase();
+    resetFieldbusBlock();
+}
+
+void CKivParametersStandardFieldbus::resetFieldbusBlock() {
+    ieParameterDataLength_ = 0;
+    ieParameterMessageCount_ = 0;
+    ieParameterProtocolVersion_ = 0;
+    ieParameterChecksum_ = 0;
+    ieParameterBlock_.clear();
+}
+
+ParameterCompatibility CKivParametersStandardFieldbus::deviceCompatibilityForReadingFromDevice(
+    const IKivConnectionView* stack) const {
+    static const char* const kFunction = KIV_SF_FUNCTION("deviceCompatibilityForReadingFromDevice");
+    if (stack == nullptr) return ParameterCompatibility::unsupportedDeviceType;
+    const uint8_t program = stack->versionType();
+    if (program != CKivConnectionFacts::kProgramStandard && program != CKivConnectionFacts::kProgramFieldbus) {
+        KIV_TRACE(trace::kInformation, kFunction, "Device with prgType " + std::to_string(program) + " is not supported");
+        return ParameterCompatibility::unsupportedDeviceType;
+    }
+    const uint32_t firmware = stack->firmwareVersion();
+    if (firmware < 0x701) {
+        KIV_TRACE(trace::kInformation, kFunction, "Device with firmware " + std::to_string(firmware) + " is not supported");
+        return ParameterCompatibility::unsupportedFirmwareVersion;
+    }
+    return ParameterCompatibility::compatible;
+}
+
+MessageList CKivParametersStandardFieldbus::requestMessagesForReadingFromDevice(const IKivConnectionView* stack) const {
+    MessageList requests;
+    if (deviceCompatibilityForReadingFromDevice(stack) != ParameterCompatibility::compatible) {
+        KIV_TRACE(trace::kError, KIV_SF_FUNCTION("requestMessagesForReadingFromDevice"),
+                  "Tried to query request messages from an unsupported device");
+        return requests;
+    }
+    const uint32_t firmware = stack->firmwareVersion();
+    const bool fieldbus = stack->versionType() == CKivConnectionFacts::kProgramFieldbus;
+    requests.reserve(466);
+    for (const ReadRun& run : kReadList) {
+        const bool wanted = run.when == When::always || (run.when == When::firmware906 && firmware >= 0x906) ||
+                            (run.when == When::fieldbusProgram && fieldbus) ||
+                            (run.when == When::firmware20000 && firmware >= 0x20000);
+        if (!wanted) continue;
+        for (uint32_t index = run.firstIndex; index <= run.lastIndex; ++index)
+            requests.emplace_back(run.requestId, static_cast<uint16_t>(index), ByteArray());
+    }
+    return requests;
+}
+
+uint32_t CKivParametersStandardFieldbus::addResponseWhenReadingFromDevice(const CKivMessageInstance& request,
+                                                                          const RequestOutcome& outcome) {
+    static const char* const kFunction = KIV_SF_FUNCTION("addResponseWhenReadingFromDevice");
+    messagePairs_.push_back(MessagePair{request, outcome.first});
+    if (outcome.second != 0) {
+        KIV_TRACE(trace::kError, kFunction, "Request failed with code " + std::to_string(outcome.second));
+        clear();
+        return outcome.second;
+    }
+    const CKivMessageInstance& response = outcome.first;
+    if (response.id != 0) return 0;
+    const int32_t ack = response.ackCode();
+    if (isAccepted(request, ack)) return 0;
+    KIV_TRACE(trace::kError, kFunction, "Request failed with acknowledge " + std::to_string(ack));
+    clear();
+    return ackResult(ack);
+}
+
+bool CKivParametersStandardFieldbus::isParameterCompatibleForWritingToDevice(const IKivConnectionView* stack) const {
+    static const char* const kFunction = KIV_SF_FUNCTION("isParameterCompatibleForWritingToDevice");
+    if (stack == nullptr) return false;
+    const std::vector<ByteArray> rawBlocks = mirlFile_.blocksOfType(CMirlFile::kBlockReadFromDevice);
+    if (rawBlocks.size() == 1) {
+        const auto decoded = CMirlFileEncoderDecoder::decodeBlock_KivParameterRawMessagesReadFromDevice(rawBlocks[0]);
+        if (decoded.first != 0) return false;
+        const MessagePairs& pairs = decoded.second;
+        const CPairLookup lookup(pairs);
+        for (const CKivMessageInstance& request : requestMessagesForReadingFromDevice(stack)) {
+            if (lookup.find(request) == nullptr) {
+                KIV_TRACE(trace::kError, kFunction, "Missing message pair for " + describeMessage(request));
+                return false;
+            }
+        }
+        ByteArray set;
+        if (!versionRecordOf(pairs, set)) {
+            KIV_TRACE(trace::kError, kFunction, "Missing version message");
+            return false;
+        }
+        ByteArray device = stack->version();
+        device.resize(CMirlFileEncoderDecoder::kVersionRecordSize, 0);
+        if (mismatch("Board types", device, set, 23) || mismatch("Program types", device, set, 7) ||
+            mismatch("Board revisions", device, set, 22))
+            return false;
+        const uint32_t setFirmware = firmwareOfRecord(set);
+        const uint32_t deviceFirmware = stack->firmwareVersion();
+        if ((inBand(setFirmware) && deviceFirmware >= kBandSuccessor) ||
+            (inBand(deviceFirmware) && setFirmware >= kBandSuccessor)) {
+            KIV_TRACE(trace::kError, kFunction,
+                      "Firmwares do not match; device: " + firmwareText(device) + " parameter set: " + firmwareText(set));
+            return false;
+        }
+        return true;
+    }
+
+    bool anyLomtoolBlock = false;
+    for (const MirlBlock& block : mirlFile_.blocks) {
+        if (block.type != CMirlFile::kBlockCreatedByLomtool) continue;
+        anyLomtoolBlock = true;
+        const auto decoded = CMirlFileEncoderDecoder::decodeBlock_KivParameterRawMessagesCreatedByLomtool(block.data);
+        if (decoded.first == 0 && blockFits(decoded.second, *stack)) return true;
+    }
+    KIV_TRACE(trace::kError, kFunction,
+              anyLomtoolBlock ? "Data as created by Lomtool do not match the firmware version"
+                              : "Parameter data cannot be written to the device.");
+    return false;
+}
+
+std::pair<uint32_t, MessageList> CKivParametersStandardFieldbus::messagesForWritingToDevice(
+    const IKivConnectionView* stack) {
+    static const char* const kFunction = KIV_SF_FUNCTION("messagesForWritingToDevice");
+    if (deviceTypeCompatibility(stack) != ParameterCompatibility::compatible) {
+        KIV_TRACE(trace::kError, kFunction, "Trying to write to an incompatible device");
+        return refused(ResultCode::ERR_INVALID_ACTION);
+    }
+    if (!isParameterCompatibleForWritingToDevice(stack)) {
+        KIV_TRACE(trace::kError, kFunction, "Trying to write a parameter set which is incompatible with the device");
+        return refused(ResultCode::ERR_INVALID_ACTION);
+    }
+    const MessageList readList = requestMessagesForReadingFromDevice(stack);
+    const std::vector<ByteArray> rawBlocks = mirlFile_.blocksOfType(CMirlFile::kBlockReadFromDevice);
+    if (rawBlocks.size() != 1) return lomtoolWriteList(mirlFile_, *stack, readList, kFunction);
+
+    auto decoded = CMirlFileEncoderDecoder::decodeBlock_KivParameterRawMessagesReadFromDevice(rawBlocks[0]);
+    if (decoded.first != 0) return refused(decoded.first);
+
+    // The block is collected afresh on every call, so that a second call gives the same list.
+    resetFieldbusBlock();
+    const CRequestSet requests(readList);
+    const CResponseMatcher matcher(stack->versionType(), stack->protocolVersion());
+    MessageList list;
+    bool headerSeen = false;
+    bool blockComplete = false;
+    uint32_t nextPage = kFirstFieldbusPage;
+
+    const auto invalid = [&](const std::string& why) {
+        KIV_TRACE(trace::kError, kFunction, why);
+        KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_INVALID_DATA);
+        return refused(ResultCode::ERR_INVALID_DATA);
+    };
+    // Verifies the collected block and closes it with the end telegram.
+    const auto completeBlock = [&]() -> uint32_t {
+        if (verifyIEParameterChecksum() != 0) {
+            KIV_TRACE(trace::kError, kFunction, "Wrong Fieldbus parameter checksum.");
+            return ResultCode::ERR_INVALID_DATA;
+        }
+        list.push_back(fieldbusTelegram(3, ieParameterProtocolVersion_));
+        blockComplete = true;
+        return 0;
+    };
+
+    for (MessagePair& pair : decoded.second) {
+        // Only parameter records that this device reads may go out; anything else in a file
+        // (firmware blocks, reset, login, a foreign answer) refuses the whole set.
+        if (!isParameterPair(pair, requests, matcher))
+            return invalid("Stored pair " + describeMessage(pair.request) + " / " + describeMessage(pair.response) +
+                           " is not a parameter record of the device");
+        CKivMessageInstance& response = pair.response;
+        switch (response.id) {
+            case 0:
+                if (pair.request.id == 29) list.push_back(emptyObject(pair.request.index));
+                else if (pair.request.id == 31) list.push_back(emptySubObject(pair.request.index));
+                else if (pair.request.id == 33) list.push_back(emptyRpm(pair.request.index));
+                break;
+            case 2:   // the version record
+            case 59:  // access rights
+                break;
+            case 80:  // LOM flags: the device clears them instead of taking stored ones
+                list.emplace_back(79, 0, ByteArray{0});
+                KIV_TRACE(trace::kVerbose, kFunction, "MSG_CLEAR_LOM_FLAGS message sent");
+                break;
+            case 73: {
+                const uint32_t page = response.index;
+                if (!headerSeen) {
+                    if (page != kFirstFieldbusPage)
+                        return invalid("Fieldbus page " + std::to_string(page) + " before the block header");
+                    const uint32_t code = processIEParameterHeader(response);
+                    if (code == ResultCode::ERR_UNSUPPORTED_PROTOCOL_VERSION) {
+                        KIV_TRACE(trace::kError, kFunction, "Fieldbus protocol version not supported");
+                        return refused(code);
+                    }
+                    if (code != 0) return invalid("Fieldbus block header too short");
+                    if (ieParameterDataLength_ == 0) {
+                        KIV_TRACE(trace::kError, kFunction, "Empty Fieldbus parameter block.");
+                        return refused(ResultCode::ERR_NO_DATA);
+                    }
+                    if (kFirstFieldbusPage + uint64_t{ieParameterMessageCount_} - 1 > kLastFieldbusPage)
+                        return invalid("Fieldbus parameter block of " + std::to_string(ieParameterDataLength_) +
+                                       " bytes does not fit its pages");
+                    headerSeen = true;
+                    nextPage = kFirstFieldbusPage + 1;
+                    list.push_back(fieldbusTelegram(1, ieParameterProtocolVersion_));
+                    list.push_back(std::move(response));
+                } else if (!blockComplete) {
+                    if (page != nextPage)
+                        return invalid("Fieldbus page " + std::to_string(page) + " where page " +
+                                       std::to_string(nextPage) + " belongs");
+                    ieParameterBlock_.insert(ieParameterBlock_.end(), response.payload.begin(), response.payload.end());
+                    ++nextPage;
+                    list.push_back(std::move(response));
+                } else if (page < kFirstFieldbusPage + ieParameterMessageCount_) {
+                    return invalid("Fieldbus page " + std::to_string(page) + " stored twice");
+                }
+                // Pages beyond the block are read but never written.
+                if (headerSeen && !blockComplete && nextPage == kFirstFieldbusPage + ieParameterMessageCount_) {
+                    const uint32_t code = completeBlock();
+                    if (code != 0) return refused(code);
+                }
+                break;
+            }
+            default:
+                list.push_back(std::move(response));
+                break;
+        }
+    }
+    // Pages without their end telegram would leave the fieldbus module half-written.
+    if (headerSeen && !blockComplete) return invalid("Fieldbus parameter block incomplete");
+    return {0, std::move(list)};
+}
+
+uint32_t CKivParametersStandardFieldbus::processIEParameterHeader(const CKivMessageInstance& page) {
+    static const char* const kFunction = KIV_SF_FUNCTION("processIEParameterHeader");
+    const ByteArray& p = page.payload;
+    if (p.size() < 12) {
+        KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_INVALID_DATA);
+        return ResultCode::ERR_INVALID_DATA;
+    }
+    const auto bigEndian32 = [&](size_t at) {
+        return (static_cast<uint32_t>(p[at]) << 24) | (static_cast<uint32_t>(p[at + 1]) << 16) |
+               (static_cast<uint32_t>(p[at + 2]) << 8) | p[at + 3];
+    };
+    const uint32_t version = bigEndian32(0);
+    if (version != 0x100 && version != 0x200) {
+        KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_UNSUPPORTED_PROTOCOL_VERSION);
+        return ResultCode::ERR_UNSUPPORTED_PROTOCOL_VERSION;
+    }
+    ieParameterProtocolVersion_ = version;
+    ieParameterDataLength_ = bigEndian32(4);
+    // The 12-byte header and L data bytes fill this many 256-byte pages.
+    ieParameterMessageCount_ = static_cast<uint32_t>((uint64_t{ieParameterDataLength_} + 12 + 255) / 256);
+    ieParameterChecksum_ = static_cast<uint16_t>((p[8] << 8) | p[9]);
+    ieParameterBlock_.insert(ieParameterBlock_.end(), p.begin(), p.end());
+    return 0;
+}
+
+uint32_t CKivParametersStandardFieldbus::verifyIEParameterChecksum() const {
+    static const char* const kFunction = KIV_SF_FUNCTION("verifyIEParameterChecksum");
+    const uint64_t words = ieParameterDataLength_ / 2;
+    // A block shorter than its header announces is no block at all.
+    if (12 + 2 * words > ieParameterBlock_.size()) {
+        KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_INVALID_DATA);
+        return ResultCode::ERR_INVALID_DATA;
+    }
+    uint32_t sum = 0;
+    for (uint64_t i = 0; i < words; ++i) {
+        const size_t at = static_cast<size_t>(12 + 2 * i);
+        sum += static_cast<uint32_t>(ieParameterBlock_[at] | (ieParameterBlock_[at + 1] << 8));
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    if (static_cast<uint16_t>(sum) != ieParameterChecksum_) {
+        KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_INVALID_DATA);
+        return ResultCode::ERR_INVALID_DATA;
+    }
+    return 0;
+}
+
+}  // namespace kivUtilities

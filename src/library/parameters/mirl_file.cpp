@@ -1,0 +1,177 @@
+#include "parameters/mirl_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "core/trace.h"
+#include "kivUtilities/result.h"
+
+namespace kivUtilities {
+namespace {
+
+constexpr uint8_t kMagic[12] = {'r', 'u', 'k', ' ', 'm', 'i', 'r', 'l', 0, 0, 0, 0};
+constexpr uint32_t kFormatVersion = 1;
+constexpr uint32_t kDeviceTypeOffset = 272;
+constexpr uint32_t kReservedSize = 1024;
+
+uint32_t readU32(const ByteArray& bytes, size_t offset) {
+    return static_cast<uint32_t>(bytes[offset]) | (static_cast<uint32_t>(bytes[offset + 1]) << 8) |
+           (static_cast<uint32_t>(bytes[offset + 2]) << 16) | (static_cast<uint32_t>(bytes[offset + 3]) << 24);
+}
+
+// A name beside the target, so that the final rename stays within one file system.
+std::string temporaryPathFor(const std::string& path, unsigned attempt) {
+    static std::atomic<uint32_t> counter{0};
+    const auto ticks = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%08x%04x%02x.tmp", static_cast<uint32_t>(ticks ^ (ticks >> 32)),
+                  counter.fetch_add(1) & 0xFFFFu, attempt & 0xFFu);
+    return path + suffix;
+}
+
+}  // namespace
+
+void CMirlFile::clear() {
+    creator.clear();
+    deviceTypeCode = 0;
+    blocks.clear();
+}
+
+ByteArray CMirlFile::toBinaryData() const {
+    size_t total = kHeaderSize;
+    for (const MirlBlock& block : blocks) total += 8 + block.data.size();
+    ByteArray bytes;
+    bytes.reserve(total);
+    bytes.appendBytes(kMagic, sizeof kMagic);
+    bytes.appendUInt32(kFormatVersion);
+    const size_t creatorBytes = creator.size() < kCreatorSize ? creator.size() : kCreatorSize;
+    bytes.appendBytes(reinterpret_cast<const uint8_t*>(creator.data()), creatorBytes);
+    bytes.resize(bytes.size() + (kCreatorSize - creatorBytes), 0);
+    bytes.appendUInt32(deviceTypeCode);
+    bytes.resize(bytes.size() + kReservedSize, 0);
+    for (const MirlBlock& block : blocks) {
+        bytes.appendUInt32(block.type);
+        bytes.appendUInt32(static_cast<uint32_t>(block.data.size()));
+        bytes.insert(bytes.end(), block.data.begin(), block.data.end());
+    }
+    return bytes;
+}
+
+uint32_t CMirlFile::setFromBinaryData(const ByteArray& bytes) {
+    static const char* const kFunction = "CMirlFile::setFromBinaryData";
+    clear();
+    if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
+        KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_NOT_SUPPORTED);
+        return ResultCode::ERR_NOT_SUPPORTED;
+    }
+    if (bytes.size() < 16) {
+        KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_FILE_READ);
+        return ResultCode::ERR_FILE_READ;
+    }
+    const uint32_t version = readU32(bytes, 12);
+    if (version == 0) {
+        KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_PROJECT_OLDER);
+        return ResultCode::ERR_PROJECT_OLDER;
+    }
+    if (version > kFormatVersion) {
+        KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_PROJECT_NEWER);
+        return ResultCode::ERR_PROJECT_NEWER;
+    }
+    if (bytes.size() < kDeviceTypeOffset + 4) {
+        KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_FILE_READ);
+        return ResultCode::ERR_FILE_READ;
+    }
+    deviceTypeCode = static_cast<uint16_t>(readU32(bytes, kDeviceTypeOffset));
+
+    // Lengths come from outside: every bound is taken in 64 bits before anything is copied.
+    const uint64_t size = bytes.size();
+    uint64_t offset = kHeaderSize;
+    while (offset < size) {
+        if (offset + 8 > size) {
+            KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_FILE_READ);
+            return ResultCode::ERR_FILE_READ;
+        }
+        const uint32_t type = readU32(bytes, static_cast<size_t>(offset));
+        const uint64_t length = readU32(bytes, static_cast<size_t>(offset + 4));
+        if (offset + 8 + length > size) {
+            KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_FILE_READ);
+            return ResultCode::ERR_FILE_READ;
+        }
+        const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(offset + 8);
+        blocks.push_back(MirlBlock{static_cast<uint16_t>(type),
+                                   ByteArray(begin, begin + static_cast<std::ptrdiff_t>(length))});
+        offset += 8 + length;
+    }
+    return 0;
+}
+
+std::vector<ByteArray> CMirlFile::blocksOfType(uint16_t type) const {
+    std::vector<ByteArray> found;
+    for (const MirlBlock& block : blocks)
+        if (block.type == type) found.push_back(block.data);
+    return found;
+}
+
+size_t CMirlFile::countBlocksOfType(uint16_t type) const {
+    size_t count = 0;
+    for (const MirlBlock& block : blocks)
+        if (block.type == type) ++count;
+    return count;
+}
+
+uint32_t CMirlFile::read(const std::string& path) {
+    static const char* const kFunction = "CMirlFile::read";
+    clear();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_FILE_OPEN);
+        return ResultCode::ERR_FILE_OPEN;
+    }
+    ByteArray bytes;
+    uint8_t chunk[65536];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.appendBytes(chunk, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_FILE_READ);
+        return ResultCode::ERR_FILE_READ;
+    }
+    return setFromBinaryData(bytes);
+}
+
+uint32_t CMirlFile::write(const std::string& path) const {
+    static const char* const kFunction = "CMirlFile::write";
+    const ByteArray bytes = toBinaryData();
+
+    // The old file stays untouched until the new one has been written, flushed and
+    // closed without error; only then is it renamed over the target.
+    std::string temporary;
+    std::FILE* file = nullptr;
+    for (unsigned attempt = 0; attempt < 16 && file == nullptr; ++attempt) {
+        temporary = temporaryPathFor(path, attempt);
+        errno = 0;
+        file = std::fopen(temporary.c_str(), "wbx");
+        if (file == nullptr && errno != EEXIST) break;
+    }
+    if (file == nullptr) {
+        KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_FILE_OPEN);
+        return ResultCode::ERR_FILE_OPEN;
+    }
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = std::fflush(file) == 0 && ok;
+    ok = std::ferror(file) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        std::remove(temporary.c_str());
+        KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_FILE_WRITE);
+        return ResultCode::ERR_FILE_WRITE;
+    }
+    return 0;
+}
+
+}  // namespace kivUtilities

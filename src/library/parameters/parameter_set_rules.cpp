@@ -1,0 +1,129 @@
+#include "parameters/parameter_set_rules.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/trace.h"
+#include "kivUtilities/result.h"
+
+namespace kivUtilities {
+namespace parameters {
+namespace {
+
+uint32_t headerKey(const CKivMessageInstance& message) {
+    return (static_cast<uint32_t>(message.id) << 16) | message.index;
+}
+
+CKivMessageInstance emptyRecord(uint16_t id, uint16_t index, size_t size, std::initializer_list<size_t> ffBytes) {
+    ByteArray payload(size, 0);
+    for (size_t at : ffBytes) payload[at] = 0xFF;
+    return CKivMessageInstance(id, index, std::move(payload));
+}
+
+}  // namespace
+
+CPairLookup::CPairLookup(const MessagePairs& pairs) : pairs_(pairs) {
+    byHeader_.reserve(pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i) byHeader_.emplace_back(headerKey(pairs[i].request), i);
+    std::sort(byHeader_.begin(), byHeader_.end());
+}
+
+const MessagePair* CPairLookup::find(const CKivMessageInstance& request) const {
+    const uint32_t key = headerKey(request);
+    auto it = std::lower_bound(byHeader_.begin(), byHeader_.end(), std::make_pair(key, size_t{0}));
+    for (; it != byHeader_.end() && it->first == key; ++it) {
+        const MessagePair& pair = pairs_[it->second];
+        if (pair.request.payload == request.payload) return &pair;
+    }
+    return nullptr;
+}
+
+CRequestSet::CRequestSet(const MessageList& requests) {
+    byHeader_.reserve(requests.size());
+    for (const CKivMessageInstance& request : requests) byHeader_.emplace_back(headerKey(request), &request);
+    std::sort(byHeader_.begin(), byHeader_.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+bool CRequestSet::contains(const CKivMessageInstance& request) const {
+    const uint32_t key = headerKey(request);
+    auto it = std::lower_bound(byHeader_.begin(), byHeader_.end(), key,
+                               [](const auto& entry, uint32_t k) { return entry.first < k; });
+    for (; it != byHeader_.end() && it->first == key; ++it)
+        if (it->second->payload == request.payload) return true;
+    return false;
+}
+
+bool versionRecordOf(const MessagePairs& pairs, ByteArray& record) {
+    for (const MessagePair& pair : pairs) {
+        if (pair.response.id != 2) continue;
+        if (pair.response.payload.size() < CMirlFileEncoderDecoder::kVersionRecordSize) return false;
+        record.assign(pair.response.payload.begin(),
+                      pair.response.payload.begin() + CMirlFileEncoderDecoder::kVersionRecordSize);
+        return true;
+    }
+    return false;
+}
+
+uint32_t firmwareOfRecord(const ByteArray& record) {
+    return (static_cast<uint32_t>(record[2]) << 16) | (static_cast<uint32_t>(record[1]) << 8) | record[0];
+}
+
+std::string firmwareText(const ByteArray& record) {
+    return std::to_string(record[2]) + "." + std::to_string(record[1]) + "." + std::to_string(record[0]);
+}
+
+bool blockFits(const LomtoolParameterBlock& block, const IKivConnectionView& stack) {
+    const uint32_t firmware = stack.firmwareVersion();
+    if (firmware < block.minFirmwareVersion || firmware > block.maxFirmwareVersion) return false;
+    if (stack.versionType() == CKivConnectionFacts::kProgramFieldbus) {
+        const uint32_t ie = stack.ieProtocolVersion();
+        if (ie < block.minFieldbusProtocolVersion || ie > block.maxFieldbusProtocolVersion) return false;
+    }
+    return true;
+}
+
+CKivMessageInstance emptyObject(uint16_t index) { return emptyRecord(28, index, 100, {74, 75}); }
+CKivMessageInstance emptySubObject(uint16_t index) { return emptyRecord(30, index, 80, {32, 33, 34, 35}); }
+CKivMessageInstance emptyRpm(uint16_t index) { return emptyRecord(32, index, 76, {32, 33, 36, 37}); }
+
+bool isParameterPair(const MessagePair& pair, const CRequestSet& readList, const CResponseMatcher& matcher) {
+    return readList.contains(pair.request) && matcher.isAnswer(pair.request, pair.response);
+}
+
+std::pair<uint32_t, MessageList> lomtoolWriteList(const CMirlFile& file, const IKivConnectionView& stack,
+                                                  const MessageList& readList, const char* function) {
+    for (const MirlBlock& stored : file.blocks) {
+        if (stored.type != CMirlFile::kBlockCreatedByLomtool) continue;
+        auto decoded = CMirlFileEncoderDecoder::decodeBlock_KivParameterRawMessagesCreatedByLomtool(stored.data);
+        if (decoded.first != 0) {
+            KIV_TRACE_ERROR_CODE(function, decoded.first);
+            return {decoded.first, {}};
+        }
+        const LomtoolParameterBlock& block = decoded.second;
+        if (!blockFits(block, stack)) continue;
+        if (block.errorCount > 0) return {ResultCode::ERR_PARAMETERSET_HAS_ERRORS, {}};
+        if (block.warningCount > 0) return {ResultCode::ERR_PARAMETERSET_HAS_WARNINGS, {}};
+
+        // Only records that the device itself reports as its parameters may be written.
+        const CResponseMatcher matcher(stack.versionType(), stack.protocolVersion());
+        std::set<uint16_t> parameterIds;
+        for (const CKivMessageInstance& request : readList) {
+            uint16_t id = 0;
+            if (matcher.answerId(request.id, id)) parameterIds.insert(id);
+        }
+        for (const CKivMessageInstance& message : block.messages) {
+            if (parameterIds.count(message.id) == 0) {
+                KIV_TRACE(trace::kError, function,
+                          "Message " + describeMessage(message) + " is not a parameter record of the device");
+                KIV_TRACE_ERROR_CODE(function, ResultCode::ERR_INVALID_DATA);
+                return {ResultCode::ERR_INVALID_DATA, {}};
+            }
+        }
+        return {0, std::move(decoded.second.messages)};
+    }
+    return {ResultCode::ERR_UNSUPPORTED_FIRMWARE_VERSION, {}};
+}
+
+}  // namespace parameters
+}  // namespace kivUtilities

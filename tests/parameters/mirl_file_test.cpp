@@ -1,0 +1,220 @@
+#include "parameters/mirl_file.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "kivUtilities/result.h"
+#include "parameter_test_support.h"
+
+namespace kivUtilities {
+namespace {
+
+using testing::appendBlock;
+using testing::mirlHeader;
+
+ByteArray fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return ByteArray(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ScratchDirectory {
+public:
+    ScratchDirectory() {
+        path = std::filesystem::temp_directory_path() /
+               ("kiv_mirl_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~ScratchDirectory() { std::filesystem::remove_all(path); }
+    std::string file(const std::string& name) const { return (path / name).string(); }
+    size_t entryCount() const {
+        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(path),
+                                                 std::filesystem::directory_iterator()));
+    }
+    std::filesystem::path path;
+};
+
+TEST(MirlFile, EmptyFileIsExactlyTheHeader) {
+    const ByteArray bytes = CMirlFile().toBinaryData();
+    ASSERT_EQ(bytes.size(), 1300u);
+    const ByteArray magic{'r', 'u', 'k', ' ', 'm', 'i', 'r', 'l', 0, 0, 0, 0, 1, 0, 0, 0};
+    EXPECT_TRUE(std::equal(magic.begin(), magic.end(), bytes.begin()));
+    for (size_t i = magic.size(); i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0) << "offset " << i;
+    EXPECT_EQ(bytes, mirlHeader());
+}
+
+TEST(MirlFile, MalformedDataGivesTheCodeOfItsCase) {
+    ByteArray wrongMagic = mirlHeader();
+    wrongMagic[3] = '_';
+    ByteArray eleven = mirlHeader();
+    eleven.resize(11);
+    ByteArray magicOnly = mirlHeader();
+    magicOnly.resize(12);
+    ByteArray fifteen = mirlHeader();
+    fifteen.resize(15);
+    ByteArray short275 = mirlHeader();
+    short275.resize(275);
+    ByteArray blockHeaderCut = mirlHeader();
+    blockHeaderCut.insert(blockHeaderCut.end(), {1, 0, 0});
+    ByteArray blockLengthCut = mirlHeader();
+    blockLengthCut.insert(blockLengthCut.end(), {1, 0, 0, 0, 4, 0, 0});
+    ByteArray lengthOneTooMany = mirlHeader();
+    appendBlock(lengthOneTooMany, 1, ByteArray(10, 7));
+    lengthOneTooMany[1304] = 11;
+    ByteArray hugeLength = mirlHeader();
+    appendBlock(hugeLength, 1, ByteArray(16, 7));
+    hugeLength[1304] = 0xF8;
+    hugeLength[1305] = hugeLength[1306] = hugeLength[1307] = 0xFF;
+    ByteArray fullLength = hugeLength;
+    fullLength[1304] = 0xFF;
+
+    struct Case {
+        const char* name;
+        ByteArray data;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"empty", {}, ResultCode::ERR_NOT_SUPPORTED},
+        {"11 bytes", eleven, ResultCode::ERR_NOT_SUPPORTED},
+        {"wrong magic", wrongMagic, ResultCode::ERR_NOT_SUPPORTED},
+        {"magic only", magicOnly, ResultCode::ERR_FILE_READ},
+        {"15 bytes", fifteen, ResultCode::ERR_FILE_READ},
+        {"format version 0", mirlHeader(0), ResultCode::ERR_PROJECT_OLDER},
+        {"format version 2", mirlHeader(2), ResultCode::ERR_PROJECT_NEWER},
+        {"format version 0xFFFFFFFF", mirlHeader(0xFFFFFFFFu), ResultCode::ERR_PROJECT_NEWER},
+        {"275 bytes", short275, ResultCode::ERR_FILE_READ},
+        {"block header cut after type", blockHeaderCut, ResultCode::ERR_FILE_READ},
+        {"block header cut in length", blockLengthCut, ResultCode::ERR_FILE_READ},
+        {"block length one too many", lengthOneTooMany, ResultCode::ERR_FILE_READ},
+        {"block length 0xFFFFFFF8", hugeLength, ResultCode::ERR_FILE_READ},
+        {"block length 0xFFFFFFFF", fullLength, ResultCode::ERR_FILE_READ},
+    };
+    for (const Case& c : cases) {
+        CMirlFile file;
+        EXPECT_EQ(file.setFromBinaryData(c.data), c.expected) << c.name;
+    }
+}
+
+TEST(MirlFile, ShortValidFilesParseWithoutBlocks) {
+    for (size_t size : {size_t{276}, size_t{1000}, size_t{1300}}) {
+        ByteArray bytes = mirlHeader(1, 0x0009);
+        bytes.resize(size);
+        CMirlFile file;
+        file.creator = "left over";
+        ASSERT_EQ(file.setFromBinaryData(bytes), 0u) << size;
+        EXPECT_EQ(file.deviceTypeCode, 9);
+        EXPECT_TRUE(file.blocks.empty());
+        EXPECT_TRUE(file.creator.empty());
+    }
+}
+
+TEST(MirlFile, TypeAndDeviceCodeKeepTheirLow16Bits) {
+    ByteArray bytes = mirlHeader();
+    bytes[272] = 5;
+    bytes[274] = 0x77;  // upper half of the stored device-type code
+    appendBlock(bytes, 0x00010001u, ByteArray{1, 2, 3});
+    appendBlock(bytes, 7, ByteArray{});  // length 0 at the very end
+    CMirlFile file;
+    ASSERT_EQ(file.setFromBinaryData(bytes), 0u);
+    EXPECT_EQ(file.deviceTypeCode, 5);
+    ASSERT_EQ(file.blocks.size(), 2u);
+    EXPECT_EQ(file.blocks[0].type, 1);
+    EXPECT_EQ(file.blocks[0].data, (ByteArray{1, 2, 3}));
+    EXPECT_EQ(file.blocks[1].type, 7);
+    EXPECT_TRUE(file.blocks[1].data.empty());
+    EXPECT_EQ(file.blocksOfType(1).size(), 1u);
+    EXPECT_TRUE(file.blocksOfType(3).empty());
+}
+
+TEST(MirlFile, LongCreatorIsCutTo256BytesAndNotReadBack) {
+    ScratchDirectory dir;
+    CMirlFile file;
+    file.creator = std::string(300, 'c');
+    file.deviceTypeCode = 4;
+    file.blocks.push_back(MirlBlock{1, ByteArray{9, 8, 7}});
+    file.blocks.push_back(MirlBlock{3, ByteArray(40, 1)});
+    const ByteArray bytes = file.toBinaryData();
+    ASSERT_EQ(bytes.size(), 1300u + 8 + 3 + 8 + 40);
+    for (size_t i = 16; i < 272; ++i) ASSERT_EQ(bytes[i], 'c') << i;
+    EXPECT_EQ(bytes[272], 4);
+
+    const std::string path = dir.file("set.mirl");
+    ASSERT_EQ(file.write(path), 0u);
+    EXPECT_EQ(fileBytes(path), bytes);
+    CMirlFile back;
+    ASSERT_EQ(back.read(path), 0u);
+    EXPECT_TRUE(back.creator.empty());
+    EXPECT_EQ(back.deviceTypeCode, 4);
+    EXPECT_EQ(back.blocks, file.blocks);
+}
+
+TEST(MirlFile, ReadFailuresGiveOpenAndReadCodes) {
+    ScratchDirectory dir;
+    CMirlFile file;
+    EXPECT_EQ(file.read(dir.file("missing.mirl")), ResultCode::ERR_FILE_OPEN);
+    std::filesystem::create_directory(dir.path / "folder.mirl");
+    EXPECT_EQ(file.read(dir.file("folder.mirl")), ResultCode::ERR_FILE_READ);
+}
+
+TEST(MirlFile, WriteIntoMissingDirectoryFailsToOpen) {
+    ScratchDirectory dir;
+    EXPECT_EQ(CMirlFile().write(dir.file("no/such/dir/set.mirl")), ResultCode::ERR_FILE_OPEN);
+}
+
+TEST(MirlFile, FailedRenameKeepsTargetAndLeavesNoTemporaryFile) {
+    ScratchDirectory dir;
+    const std::filesystem::path target = dir.path / "taken.mirl";
+    std::filesystem::create_directory(target);
+    std::ofstream(target / "inside") << "x";
+    EXPECT_EQ(CMirlFile().write(target.string()), ResultCode::ERR_FILE_WRITE);
+    EXPECT_TRUE(std::filesystem::is_directory(target));
+    EXPECT_EQ(dir.entryCount(), 1u);
+}
+
+TEST(MirlFile, FailedWriteKeepsTheOldFile) {
+    ScratchDirectory dir;
+    const std::string path = dir.file("old.mirl");
+    CMirlFile old;
+    old.deviceTypeCode = 3;
+    ASSERT_EQ(old.write(path), 0u);
+    const ByteArray before = fileBytes(path);
+
+    CMirlFile bigger;
+    bigger.blocks.push_back(MirlBlock{1, ByteArray(5000, 0x55)});
+    // A file-size limit makes the write itself fail part-way, as a full disk would.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 2000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const uint32_t code = bigger.write(path);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+    EXPECT_EQ(code, ResultCode::ERR_FILE_WRITE);
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(dir.entryCount(), 1u) << "the temporary file must be removed";
+}
+
+TEST(MirlFile, WriteReplacesAnExistingFile) {
+    ScratchDirectory dir;
+    const std::string path = dir.file("set.mirl");
+    std::ofstream(path) << std::string(5000, 'z');
+    CMirlFile file;
+    file.deviceTypeCode = 8;
+    ASSERT_EQ(file.write(path), 0u);
+    EXPECT_EQ(fileBytes(path), file.toBinaryData());
+    EXPECT_EQ(dir.entryCount(), 1u);
+}
+
+}  // namespace
+}  // namespace kivUtilities
