@@ -26,7 +26,7 @@ function(kiv_add_subsystem name)
   set_property(GLOBAL APPEND PROPERTY KIV_SUBSYSTEMS ${name})
 endfunction()
 
-# kiv_add_test(NAME SOURCES ... [LIBS ...] [NETNS] [LABELS ...] [TIMEOUT s])
+# kiv_add_test(NAME SOURCES ... [LIBS ...] [NETNS] [LABELS label] [TIMEOUT s])
 # A GoogleTest executable registered with CTest. NETNS runs every test of it inside a
 # private network namespace with only loopback up (tests/support/run_in_netns.sh).
 # The label "tsan" puts its tests into the ThreadSanitizer stage of scripts/test.sh.
@@ -46,8 +46,10 @@ function(kiv_add_test name)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
+  # gtest_discover_tests passes one value per property, so a test has one label.
+  list(GET ARG_LABELS 0 _label)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${_label})
 endfunction()
 
 # kiv_add_benchmark(NAME SOURCES ... [LIBS ...])

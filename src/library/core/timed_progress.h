@@ -32,6 +32,7 @@ public:
 
     uint8_t stepPercent() const { return step; }
     int64_t intervalMs() const { return interval; }
+    int64_t durationSeconds() const { return duration; }
 
 private:
     ProgressFunction progress;
