@@ -1,29 +1,16 @@
 #include "parameters/record_sizes.h"
 
+#include "protocol/message_catalogue.h"
+
 namespace kivUtilities {
-namespace {
-struct Row {
-    uint16_t id;
-    uint32_t size;
-};
-constexpr Row kRows[] = {
-    {0, 8},    {1, 256},  {2, 48},   {4, 256},  {6, 256},  {8, 128},  {10, 92},  {12, 52},  {14, 52},
-    {16, 56},  {18, 108}, {22, 128}, {24, 256}, {26, 256}, {28, 100}, {30, 80},  {32, 76},  {34, 4},
-    {36, 12},  {38, 4},   {40, 4},   {42, 264}, {44, 32},  {46, 8},   {47, 32},  {48, 68},  {49, 1},
-    {50, 20},  {52, 224}, {53, 12},  {55, 32},  {56, 8},   {59, 4},   {61, 24},  {63, 4},   {64, 8},
-    {65, 256}, {67, 4},   {70, 16},  {72, 256}, {73, 256}, {75, 4},   {76, 256}, {78, 4},   {79, 1},
-    {80, 4},   {84, 36},  {101, 8},  {102, 16}, {103, 12}, {104, 16}, {105, 4},  {106, 4},  {107, 4},
-    {108, 16}, {109, 4},  {110, 4},  {111, 8},  {112, 1},  {113, 8},  {114, 8},  {115, 132}, {116, 4},
-    {117, 28}, {202, 12},
-};
-}  // namespace
 
 bool fixedPayloadSize(uint16_t id, uint32_t& size) {
-    for (const Row& row : kRows) {
-        if (row.id == id) {
-            size = row.size;
-            return true;
-        }
+    // Records that share an id agree in size, so the first row of the id answers.
+    for (const nKIV::CatalogueRow* row = nKIV::catalogueBegin(); row != nKIV::catalogueEnd(); ++row) {
+        if (row->id != id) continue;
+        if (row->rule.isVariable()) return false;
+        size = row->rule.capacity;
+        return true;
     }
     return false;
 }
