@@ -104,7 +104,8 @@ public:
     }
 
     int32_t decode(const uint8_t* bytes, int32_t length, uint16_t index) override {
-        const size_t available = (bytes == nullptr || length < 0) ? 0 : static_cast<size_t>(length);
+        if (bytes == nullptr) return -1;
+        const size_t available = length < 0 ? 0 : static_cast<size_t>(length);
         const FrameMeasure m = measureFrame(T::kRule, bytes, available, index);
         switch (m.kind) {
         case FrameMeasure::Kind::Complete:
