@@ -5,6 +5,7 @@
 
 #include "FileInfo.pb.h"
 #include "RawData.pb.h"
+#include "zarn/collection.h"
 #include "zarn/counterdata.h"
 #include "zarn/rawdata.h"
 
@@ -59,6 +60,43 @@ TEST(Serializable, EmptyBytesParseAnEmptyMessage) {
     ASSERT_TRUE(sample.serializable().parse(std::string()));
     EXPECT_TRUE(sample.data().empty());
     EXPECT_EQ(sample.flags(), 0u);
+}
+
+// A collection of shared values that converts to one message, one element per item.
+class ValueCollection : public Collection<float, Zarn::RawData> {
+public:
+    using Serializable<Zarn::RawData>::toMessage;
+    using Serializable<Zarn::RawData>::fromMessage;
+
+    bool toMessage(Zarn::RawData& message) const override {
+        message.Clear();
+        for (const Item& item : items()) message.add_values(*item);
+        return true;
+    }
+    bool fromMessage(const Zarn::RawData& message) override {
+        clear();
+        for (float value : message.values()) append(std::make_shared<float>(value));
+        return true;
+    }
+};
+
+TEST(Collection, KeepsInsertionOrderThroughAMessage) {
+    ValueCollection collection;
+    EXPECT_TRUE(collection.isEmpty());
+    for (float value : {3.0f, 1.0f, 2.0f}) collection.append(std::make_shared<float>(value));
+    std::unique_ptr<google::protobuf::Message> message = collection.newMessage();
+    ASSERT_NE(message, nullptr);
+
+    ValueCollection back;
+    ASSERT_TRUE(back.parse(message->SerializeAsString()));
+    ASSERT_EQ(back.count(), 3u);
+    EXPECT_EQ(*back.items()[0], 3.0f);
+    EXPECT_EQ(*back.items()[1], 1.0f);
+    EXPECT_EQ(*back.items()[2], 2.0f);
+
+    std::weak_ptr<float> held = collection.items()[0];
+    collection.clear();
+    EXPECT_TRUE(held.expired()) << "the collection holds the only reference";
 }
 
 }  // namespace
