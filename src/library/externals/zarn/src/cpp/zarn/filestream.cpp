@@ -298,8 +298,17 @@ bool FileStream::truncate(int64_t size)
     if (m_file == nullptr || size < 0) {
         return false;
     }
-    std::fflush(m_file);
-    if (!PathUtil::truncateOpenFile(m_file, size) || std::fseek(m_file, static_cast<long>(size), SEEK_SET) != 0) {
+    // Whatever a failed write left in the C runtime's buffer must reach the disk (or
+    // fail) now, or it would land behind the cut later. The file must still hold the
+    // bytes before the cut: a flush that lost some of them cannot be repaired here.
+    std::clearerr(m_file);
+    if (std::fflush(m_file) != 0) {
+        std::clearerr(m_file);
+        return false;
+    }
+    const int64_t onDisk = PathUtil::openFileSize(m_file);
+    if (onDisk < size || !PathUtil::truncateOpenFile(m_file, size)
+        || std::fseek(m_file, static_cast<long>(size), SEEK_SET) != 0) {
         return false;
     }
     m_lastAccess = LastAccess::None;

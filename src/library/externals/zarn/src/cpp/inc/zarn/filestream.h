@@ -67,6 +67,7 @@ public:
     // The handle's position, -1 without a handle.
     int64_t position() const;
     // Cuts the file back to `size` bytes and moves there; used to undo a short write.
+    // False when the cut failed or the file no longer holds `size` bytes.
     bool truncate(int64_t size);
 
     const std::string& path() const { return m_path; }

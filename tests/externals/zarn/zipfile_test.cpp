@@ -1,0 +1,214 @@
+#include "zarn/zipfile.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include "storage_test_support.h"
+#include "zarn/pathutil.h"
+
+namespace ruk {
+namespace zarn {
+namespace {
+
+using testing::ScopedRecordingTrace;
+using testing::ScratchDirectory;
+using testing::fileExists;
+using testing::hasLine;
+using testing::readFile;
+using testing::writeFile;
+
+// Writes an archive with the given members straight through libzip, so that names
+// ZipFile itself would never add can be tried.
+void writeRawArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members)
+{
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    for (const auto& member : members) {
+        zip_source_t* source = zip_source_buffer(archive, member.second.data(), member.second.size(), 0);
+        ASSERT_NE(source, nullptr);
+        ASSERT_GE(zip_file_add(archive, member.first.c_str(), source, ZIP_FL_ENC_RAW), 0) << member.first;
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+class ZipFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(PathUtil::createDirectories(work()), 0);
+        ASSERT_EQ(PathUtil::createDirectories(destination()), 0);
+    }
+
+    std::string archive() const { return scratch.path("data.zarn"); }
+    std::string work() const { return scratch.path("work"); }
+    std::string destination() const { return scratch.path("out"); }
+
+    ScratchDirectory scratch;
+};
+
+TEST_F(ZipFileTest, AddedFilesAreListedAndExtractedAfterCommit)
+{
+    writeFile(work() + "/FileInfo", "info");
+    writeFile(work() + "/Track_1_2", std::string("\0\1\2", 3));
+    ZipFile zip(archive());
+    ASSERT_TRUE(zip.open());
+    EXPECT_TRUE(zip.isOpen());
+    EXPECT_TRUE(zip.addFile(work(), "FileInfo"));
+    EXPECT_TRUE(zip.addFile(work() + "/", "Track_1_2"));
+    ASSERT_TRUE(zip.close());
+    ASSERT_TRUE(zip.open());
+
+    EXPECT_EQ(zip.entries(), (std::vector<std::string>{"FileInfo", "Track_1_2"}));
+    EXPECT_TRUE(zip.extract("FileInfo", destination()));
+    EXPECT_TRUE(zip.extract("Track_1_2", destination()));
+    EXPECT_EQ(readFile(destination() + "/FileInfo"), "info");
+    EXPECT_EQ(readFile(destination() + "/Track_1_2"), std::string("\0\1\2", 3));
+}
+
+TEST_F(ZipFileTest, AddingUnderAnExistingNameReplacesTheMember)
+{
+    writeFile(work() + "/Devices", "first");
+    ZipFile zip(archive());
+    ASSERT_TRUE(zip.open());
+    ASSERT_TRUE(zip.addFile(work(), "Devices"));
+    ASSERT_TRUE(zip.close() && zip.open());
+    writeFile(work() + "/Devices", "second, longer");
+    ASSERT_TRUE(zip.addFile(work(), "Devices"));
+    ASSERT_TRUE(zip.close() && zip.open());
+
+    EXPECT_EQ(zip.entries(), std::vector<std::string>{"Devices"});
+    writeFile(destination() + "/Devices", "stale content to overwrite");
+    ASSERT_TRUE(zip.extract("Devices", destination()));
+    EXPECT_EQ(readFile(destination() + "/Devices"), "second, longer");
+}
+
+TEST_F(ZipFileTest, RemovingAnAbsentMemberSucceedsAndChangesNothing)
+{
+    writeRawArchive(archive(), {{"Keep", "k"}, {"Drop", "d"}});
+    ZipFile zip(archive());
+    ASSERT_TRUE(zip.open());
+    EXPECT_TRUE(zip.remove("NotThere"));
+    EXPECT_TRUE(zip.remove("Drop"));
+    ASSERT_TRUE(zip.close() && zip.open());
+    EXPECT_EQ(zip.entries(), std::vector<std::string>{"Keep"});
+}
+
+TEST_F(ZipFileTest, PreconditionFailuresReturnFalseWithoutTrace)
+{
+    writeFile(work() + "/file", "x");
+    ASSERT_EQ(PathUtil::createDirectories(work() + "/dir"), 0);
+    ScopedRecordingTrace trace;
+    ZipFile closed(archive());
+    EXPECT_FALSE(closed.addFile(work(), "file"));
+    EXPECT_FALSE(closed.remove("file"));
+    EXPECT_FALSE(closed.extract("file", destination()));
+    EXPECT_TRUE(closed.entries().empty());
+
+    ZipFile zip(archive());
+    ASSERT_TRUE(zip.open());
+    EXPECT_FALSE(zip.addFile(work(), ""));
+    EXPECT_FALSE(zip.addFile(work(), "file/"));
+    EXPECT_FALSE(zip.addFile(work(), "missing"));
+    EXPECT_FALSE(zip.addFile(work(), "dir"));
+    EXPECT_FALSE(zip.addFile(scratch.path("nowhere"), "file"));
+    EXPECT_FALSE(zip.addFile(work(), "../work/file"));
+    EXPECT_FALSE(zip.extract("file", destination()));
+    EXPECT_FALSE(zip.extract("", destination()));
+    EXPECT_TRUE(trace.lines().empty());
+}
+
+TEST_F(ZipFileTest, ArchiveWithoutMembersIsNotWritten)
+{
+    ZipFile zip(archive());
+    ASSERT_TRUE(zip.open());
+    EXPECT_TRUE(zip.close());
+    EXPECT_FALSE(fileExists(archive()));
+}
+
+TEST_F(ZipFileTest, NonZipFileFailsWithLibzipTextTraced)
+{
+    writeFile(archive(), "this is plainly not a zip archive, but long enough to be looked at");
+    ScopedRecordingTrace trace;
+    ZipFile zip(archive());
+    EXPECT_FALSE(zip.open());
+    EXPECT_FALSE(zip.isOpen());
+    ASSERT_EQ(trace.lines().size(), 1u);
+    EXPECT_EQ(trace.lines()[0].level, kTraceError);
+    EXPECT_EQ(trace.lines()[0].function, "ruk::zarn::ZipFile::handleZipError");
+    EXPECT_EQ(trace.lines()[0].text, "Not a zip archive ");
+    EXPECT_TRUE(zip.entries().empty());
+}
+
+TEST_F(ZipFileTest, MemberWithDirectoryPartLandsInItsSubdirectory)
+{
+    writeRawArchive(archive(), {{"sub/dir/name", "nested"}});
+    ZipFile zip(archive());
+    ASSERT_TRUE(zip.open());
+    ASSERT_TRUE(zip.extract("sub/dir/name", destination()));
+    EXPECT_EQ(readFile(destination() + "/sub/dir/name"), "nested");
+}
+
+TEST_F(ZipFileTest, HostileMemberNamesAreRefusedAndNothingLeavesTheDestination)
+{
+    const std::vector<std::string> hostile = {
+        "../escape", "../../escape", "sub/../../escape", "..", "/tmp/zarn-absolute-escape",
+        "\\escape", "sub\\..\\..\\escape", "C:escape", "c:/escape",
+    };
+    std::vector<std::pair<std::string, std::string>> members;
+    for (const std::string& name : hostile) {
+        members.emplace_back(name, "hostile");
+    }
+    writeRawArchive(archive(), members);
+    const std::vector<std::string> before = PathUtil::listFiles(scratch.path(), true);
+
+    ScopedRecordingTrace trace;
+    ZipFile zip(archive());
+    ASSERT_TRUE(zip.open());
+    for (const std::string& name : hostile) {
+        EXPECT_FALSE(ZipFile::isSafeMemberName(name)) << name;
+        EXPECT_FALSE(zip.extract(name, destination())) << name;
+    }
+    EXPECT_EQ(PathUtil::listFiles(scratch.path(), true), before);
+    EXPECT_TRUE(PathUtil::listFiles(destination(), true).empty());
+    EXPECT_FALSE(fileExists("/tmp/zarn-absolute-escape"));
+    EXPECT_TRUE(hasLine(trace.lines(), "Refusing archive member with an unsafe name:", kTraceWarning));
+}
+
+TEST_F(ZipFileTest, ExtractDoesNotFollowLinksPlantedInTheDestination)
+{
+    ASSERT_EQ(PathUtil::createDirectories(scratch.path("outside")), 0);
+    writeFile(scratch.path("outside/target"), "untouched");
+    ASSERT_EQ(::symlink(scratch.path("outside").c_str(), (destination() + "/sub").c_str()), 0);
+    ASSERT_EQ(::symlink(scratch.path("outside/target").c_str(), (destination() + "/file").c_str()), 0);
+    writeRawArchive(archive(), {{"sub/target", "through a link"}, {"file", "through a link"}});
+
+    ZipFile zip(archive());
+    ASSERT_TRUE(zip.open());
+    EXPECT_FALSE(zip.extract("sub/target", destination()));
+    EXPECT_FALSE(zip.extract("file", destination()));
+    EXPECT_EQ(readFile(scratch.path("outside/target")), "untouched");
+    EXPECT_EQ(PathUtil::listFiles(scratch.path("outside"), true), std::vector<std::string>{"target"});
+}
+
+TEST(ZipFileNames, SafeNamesStayBelowTheirDestination)
+{
+    struct Case {
+        const char* name;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"Track_1_2", true},  {"sub/name", true},    {"a..b", true},     {"..hidden", true},
+        {"./name", true},     {"..", false},         {"../x", false},    {"x/..", false},
+        {"x/../y", false},    {"/x", false},         {"\\x", false},     {"x\\y", false},
+        {"C:x", false},       {"z:", false},         {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ZipFile::isSafeMemberName(c.name), c.safe) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace zarn
+}  // namespace ruk
