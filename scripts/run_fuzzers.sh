@@ -18,7 +18,7 @@ run_one() {
     exe=$(find "$build/fuzz" -type f -name "$name" -perm -u+x | head -n1)
     if "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$work/$name-" "$corpus" >"$work/$name.log" 2>&1; then
-        echo "fuzz $name: ok ($(grep -c . "$corpus"/* 2>/dev/null | wc -l) corpus files)"
+        echo "fuzz $name: ok ($(ls "$corpus" | wc -l) corpus files)"
     else
         echo "fuzz $name: FAILED"; tail -n 60 "$work/$name.log"; return 1
     fi
