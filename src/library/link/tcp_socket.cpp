@@ -8,28 +8,12 @@
 #include "platform/clock.h"
 #include "platform/ipv4_endpoint.h"
 #include "platform/tcp_stream.h"
+#include "protocol/message_names.h"
 
 namespace kivUtilities {
 namespace {
 constexpr int kReceiveBufferSize = 8192;
 
-// Leading zeros of each dotted group go (each group keeps its last character), so that
-// 192.168.001.020 is not read as octal.
-std::string normalizedNode(const std::string& host) {
-    std::string result;
-    size_t start = 0;
-    for (;;) {
-        size_t dot = host.find('.', start);
-        std::string part = host.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        size_t skip = 0;
-        while (skip + 1 < part.size() && part[skip] == '0') ++skip;
-        result += part.substr(skip);
-        if (dot == std::string::npos) break;
-        result += '.';
-        start = dot + 1;
-    }
-    return result;
-}
 }  // namespace
 
 CTcpSocket::CTcpSocket(IListener* listener, const LinkTimings& timings)
@@ -144,7 +128,7 @@ void CTcpSocket::pause(int milliseconds) { stopEvent_.waitFor(milliseconds); }
 
 uint32_t CTcpSocket::setupSocket(const std::string& host, uint16_t port) {
     socketActive_.exchange(true);
-    auto resolved = platform::resolveIPv4(normalizedNode(host), std::to_string(port),
+    auto resolved = platform::resolveIPv4(nKIV::normalizeIpAddress(host), std::to_string(port),
                                           platform::SocketKind::stream);
     if (resolved.status != platform::ResolveStatus::ok) {
         KIV_TRACE_HOST(trace::kError, host, "CTcpSocket::setupSocket",

@@ -1,0 +1,119 @@
+// CMessageSocketTcp: the message layer over the TCP connection to one device: frames
+// messages, keeps at most one answered request in flight through its transmit queue,
+// matches answers, and serves one blocking request at a time.
+// Locks: the request mutex (plain, with the condition variable) is taken before the
+// recursive queue mutex wherever both are held; the owner's received() runs with the
+// queue mutex held, its stateChanged() and the traffic listeners with no lock held.
+// The receive buffer belongs to the TCP worker thread.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/byte_array.h"
+#include "link/link_timings.h"
+#include "link/request_result.h"
+#include "link/socket_callback_interface.h"
+#include "link/tcp_socket.h"
+#include "platform/clock.h"
+#include "protocol/kiv_message_instance.h"
+#include "protocol/message_registry.h"
+#include "protocol/traffic_listeners.h"
+
+namespace kivUtilities {
+
+class CMessageSocketTcp : public CTcpSocket::IListener {
+public:
+    struct QueueEntry {
+        ByteArray frame;
+        uint16_t id = 0;
+        uint16_t index = 0;
+        bool expectsResponse = false;
+        bool written = false;
+        platform::SteadyClock::time_point sendTime{};
+        uint64_t ticket = 0;  // tells the entries apart; a blocking request removes its own
+    };
+
+    CMessageSocketTcp(SocketCallbackInterface& owner, CMessageRegistry& registry,
+                      const LinkTimings& timings = LinkTimings());
+    ~CMessageSocketTcp() override;
+    CMessageSocketTcp(const CMessageSocketTcp&) = delete;
+    CMessageSocketTcp& operator=(const CMessageSocketTcp&) = delete;
+
+    uint32_t initialize();
+    uint32_t connectTo(const std::string& host, uint16_t port);
+    // Stops the connection (joining its worker thread) and empties the queue. From the
+    // worker thread itself the stop is deferred and the join happens at the next
+    // initialize or at destruction.
+    uint32_t finalize();
+    std::string remoteHost() const;
+    bool isActive() const;
+    // The connected device's IPv4 address, 0 when not connected.
+    uint32_t peerAddress() const;
+
+    void clearQueue();
+    uint32_t queueMsg(const CKivMessageInstance& message, bool expectsResponse);
+    uint32_t send(std::unique_ptr<QueueEntry> entry);
+    uint32_t transmitQueue();
+
+    // One request and its answer within `timeoutMs`. `abandon`, when given, is a flag
+    // whose setting (followed by cancelBlockingRequest) ends the wait like a cancel, also
+    // when it was set before the request was registered.
+    RequestResult blockingSend(const CKivMessageInstance& request, int32_t timeoutMs,
+                               const std::atomic<bool>* abandon = nullptr);
+    void cancelBlockingRequest();
+    int pendingCount();
+
+    CTrafficListeners& trafficListeners() { return trafficListeners_; }
+
+    // CTcpSocket::IListener, on the worker thread.
+    void stateChanged(bool connected, uint32_t error) override;
+    void onReceived(const std::string& bytes) override;
+
+private:
+    void handleReceivedMessage(const CKivMessageInstance& message, platform::SteadyClock::time_point receiveTime);
+    std::unique_ptr<QueueEntry> tryPopMatchingResponse(const CKivMessageInstance& message);
+    uint64_t enqueue(const CKivMessageInstance& message, bool expectsResponse);
+    // Removes the entry with `ticket`, if it still stands in the queue; under the queue mutex.
+    void removeEntry(uint64_t ticket);
+    void reapRetired();
+
+    SocketCallbackInterface& owner_;
+    CMessageRegistry& registry_;
+    const LinkTimings timings_;
+
+    std::unique_ptr<CTcpSocket> tcpSocket_;  // replaced only under the queue mutex
+    // Sockets finalised from their own worker thread, destroyed once that thread is gone.
+    std::vector<std::unique_ptr<CTcpSocket>> retired_;
+    std::atomic<bool> finalized_{false};
+    mutable std::mutex hostMutex_;
+    std::string host_;
+
+    ByteArray receiveBuffer_;
+
+    mutable std::recursive_mutex queueMutex_;
+    std::deque<std::unique_ptr<QueueEntry>> queue_;
+    uint16_t awaiting_ = 0;
+    uint64_t nextTicket_ = 1;
+
+    CTrafficListeners trafficListeners_;
+
+    std::mutex requestMutex_;
+    std::condition_variable requestCondition_;
+    uint16_t pendingId_ = 0xFFFF;
+    uint16_t pendingIndex_ = 0xFFFF;
+    uint64_t pendingTicket_ = 0;
+    CKivMessageInstance pendingResponse_;
+    bool responseReceived_ = false;
+    bool cancelled_ = false;
+    uint32_t connectionError_ = 0;
+    int64_t responseTime_ = 0;
+};
+
+}  // namespace kivUtilities

@@ -1,0 +1,59 @@
+// RecordingOwner: a SocketCallbackInterface that records what the message sockets report,
+// for the message-socket tests. Thread-safe.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "link/socket_callback_interface.h"
+#include "link_test_util.h"
+
+namespace kivtest {
+
+class RecordingOwner : public kivUtilities::SocketCallbackInterface {
+public:
+    struct State {
+        uint32_t state;
+        uint32_t error;
+    };
+
+    void stateChanged(uint32_t state, uint32_t error) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        recordedStates.push_back({state, error});
+    }
+    void received(const kivUtilities::CKivMessageInstance& message) override {
+        if (onReceived) onReceived(message);
+        std::lock_guard<std::mutex> lock(mutex);
+        recordedMessages.push_back(message);
+    }
+
+    std::vector<State> states() const {
+        std::lock_guard<std::mutex> lock(mutex);
+        return recordedStates;
+    }
+    std::vector<kivUtilities::CKivMessageInstance> messages() const {
+        std::lock_guard<std::mutex> lock(mutex);
+        return recordedMessages;
+    }
+    size_t connects() const {
+        size_t n = 0;
+        for (const State& s : states()) n += s.state == kConnected;
+        return n;
+    }
+    bool waitForConnects(size_t count, int timeoutMs) const {
+        return eventually([&] { return connects() >= count; }, timeoutMs);
+    }
+    bool waitForMessages(size_t count, int timeoutMs) const {
+        return eventually([&] { return messages().size() >= count; }, timeoutMs);
+    }
+
+    std::function<void(const kivUtilities::CKivMessageInstance&)> onReceived;
+
+private:
+    mutable std::mutex mutex;
+    std::vector<State> recordedStates;
+    std::vector<kivUtilities::CKivMessageInstance> recordedMessages;
+};
+
+}  // namespace kivtest
