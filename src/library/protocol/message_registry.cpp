@@ -106,7 +106,10 @@ void Snapshot::enter(const std::shared_ptr<const nKIV::Message>& prototype, uint
               Entry{name ? name : "", requestId < 0 ? uint16_t{0xFFFF} : static_cast<uint16_t>(requestId),
                     prototype->id()}};
     if (!slots_.emplace(key, std::move(slot)).second) return;
-    if (key < fast_.size()) fast_[key] = prototype.get();
+    if (key < fast_.size())
+        fast_[key] = prototype.get();
+    else
+        hasHighKeys_ = true;
 }
 
 std::shared_ptr<const nKIV::Message> Snapshot::prototype(uint16_t id) const {

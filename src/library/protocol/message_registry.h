@@ -34,6 +34,7 @@ public:
         // The prototype registered under `id`, or null; the fast path of the decoder.
         const nKIV::Message* find(uint16_t id) const {
             if (id < fast_.size()) return fast_[id];
+            if (!hasHighKeys_) return nullptr;
             const auto it = slots_.find(id);
             return it == slots_.end() ? nullptr : it->second.prototype.get();
         }
@@ -55,7 +56,8 @@ public:
         };
 
         std::map<uint16_t, Slot> slots_;
-        std::array<const nKIV::Message*, 256> fast_{};
+        std::array<const nKIV::Message*, 256> fast_{};  // every key below 256
+        bool hasHighKeys_ = false;
     };
 
     // Empty.
