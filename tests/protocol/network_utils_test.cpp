@@ -182,6 +182,16 @@ TEST(NetworkUtilsAdapters, FailedQueryGivesEmptyListsAndAWarning) {
     EXPECT_EQ(trace.matching(trace::kWarning, "GetAdaptersInfo failed with error: 87").size(), 2u);
 }
 
+TEST(NetworkAdapterSource, InstallingReturnsThePreviousSourceAndNullRestoresTheSystemOne) {
+    const std::shared_ptr<INetworkAdapterSource> system = networkAdapterSource();
+    ASSERT_NE(system, nullptr);
+    auto fake = std::make_shared<FakeAdapterSource>(NetworkAdapterQuery{});
+    const std::shared_ptr<INetworkAdapterSource> before = setNetworkAdapterSource(fake);
+    EXPECT_EQ(networkAdapterSource(), fake);
+    EXPECT_EQ(setNetworkAdapterSource(before), fake);
+    EXPECT_EQ(networkAdapterSource(), system);
+}
+
 TEST(NetworkUtilsAdapters, TypeNames) {
     struct Case {
         uint32_t type;

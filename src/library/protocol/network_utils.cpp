@@ -1,40 +1,14 @@
 #include "protocol/network_utils.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "core/trace.h"
 #include "kivUtilities/result.h"
+#include "platform/ipv4_endpoint.h"
 
 namespace kivUtilities {
 namespace {
-
-// The dotted-decimal rule of inet_pton: exactly four parts of 1 to 3 decimal digits.
-bool parseDottedQuad(const std::string& text, CNetworkUtils::Octets& octets) {
-    CNetworkUtils::Octets parsed{};
-    size_t position = 0;
-    for (size_t part = 0; part < 4; ++part) {
-        if (part > 0) {
-            if (position >= text.size() || text[position] != '.') return false;
-            ++position;
-        }
-        uint32_t value = 0;
-        size_t digits = 0;
-        while (position < text.size() && text[position] >= '0' && text[position] <= '9') {
-            if (++digits > 3) return false;
-            value = value * 10 + static_cast<uint32_t>(text[position] - '0');
-            ++position;
-        }
-        if (digits == 0 || value > 255) return false;
-        parsed[part] = value;
-    }
-    if (position != text.size()) return false;
-    octets = parsed;
-    return true;
-}
-
-uint32_t toAddress(const CNetworkUtils::Octets& octets) {
-    return (octets[0] << 24) | (octets[1] << 16) | (octets[2] << 8) | octets[3];
-}
 
 int hexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -46,14 +20,14 @@ int hexDigitValue(char c) {
 }  // namespace
 
 uint32_t CNetworkUtils::parseIPAddress(const std::string& text, uint32_t& address, Octets& octets) {
-    Octets parsed;
-    if (!parseDottedQuad(text, parsed)) {
+    uint32_t parsed = 0;
+    if (!platform::parseIPv4(text, parsed)) {
         KIV_TRACE_RESULT(trace::kError, "CNetworkUtils::parseIPAddress",
                          resultCodeName(ResultCode::ERR_INVALID_STRING));
         return ResultCode::ERR_INVALID_STRING;
     }
-    octets = parsed;
-    address = toAddress(parsed);
+    octets = {parsed >> 24, (parsed >> 16) & 0xFF, (parsed >> 8) & 0xFF, parsed & 0xFF};
+    address = parsed;
     return ResultCode::OK;
 }
 
@@ -106,11 +80,6 @@ std::string CNetworkUtils::macAddressToString(const MacAddress& bytes) {
     return text;
 }
 
-std::string CNetworkUtils::ipAddressToString(uint32_t address) {
-    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
-           std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
-}
-
 std::string CNetworkUtils::adapterTypeName(uint32_t type) {
     switch (type) {
         case kAdapterTypeOther: return "Other";
@@ -149,14 +118,20 @@ std::vector<std::string> CNetworkUtils::broadcastAddressesOfNetworkInterfaces() 
         // The platform reports an adapter without an address as 0.0.0.0 with mask 0.0.0.0.
         const NetworkAdapterAddress first =
             adapter.ipAddresses.empty() ? NetworkAdapterAddress{"0.0.0.0", "0.0.0.0"} : adapter.ipAddresses.front();
-        Octets address;
-        Octets mask;
-        if (!parseDottedQuad(first.ipAddress, address) || !parseDottedQuad(first.ipMask, mask)) {
+        uint32_t address = 0;
+        uint32_t mask = 0;
+        if (!platform::parseIPv4(first.ipAddress, address) || !platform::parseIPv4(first.ipMask, mask)) {
             KIV_TRACE_RESULT(trace::kWarning, "CNetworkUtils::broadcastAddressesOfNetworkInterfaces",
                              "Could not convert network address strings to numbers");
             continue;
         }
-        const std::string broadcast = ipAddressToString(toAddress(address) | ~toAddress(mask));
+        errno = 0;
+        const std::string broadcast = platform::formatIPv4(address | ~mask);
+        if (broadcast.empty()) {
+            KIV_TRACE_RESULT(trace::kWarning, "CNetworkUtils::broadcastAddressesOfNetworkInterfaces",
+                             "Failed converting number to string; error: " + std::to_string(errno));
+            continue;
+        }
         KIV_TRACE_RESULT(trace::kInformation, "CNetworkUtils::broadcastAddressesOfNetworkInterfaces",
                          "Found broadcast address " + broadcast);
         broadcasts.push_back(broadcast);

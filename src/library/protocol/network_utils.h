@@ -18,9 +18,9 @@ public:
     using MacAddress = std::array<uint8_t, 6>;
     using Octets = std::array<uint32_t, 4>;
 
-    // Dotted-decimal IPv4 text: four parts of one to three digits, each 0 to 255. The
-    // address has the first octet in its most significant byte. On failure
-    // ERR_INVALID_STRING and the outputs are left untouched.
+    // Dotted-decimal IPv4 text (the platform's inet_pton rule). The address has the first
+    // octet in its most significant byte. On failure ERR_INVALID_STRING and the outputs
+    // are left untouched.
     static uint32_t parseIPAddress(const std::string& text, uint32_t& address, Octets& octets);
     static uint32_t parseIPAddress(const std::string& text, uint32_t& address);
 
@@ -32,8 +32,6 @@ public:
 
     // "00:02:01:2A:FF:0B"
     static std::string macAddressToString(const MacAddress& bytes);
-    // "a.b.c.d" of an address with the first octet in its most significant byte.
-    static std::string ipAddressToString(uint32_t address);
 
     // The local adapters whose type is in `types`, every adapter when `types` is empty.
     static std::vector<NetworkAdapterInfo> adapterInfos(const std::set<uint32_t>& types);

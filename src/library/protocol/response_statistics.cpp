@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/clock.h"
+
 namespace kivUtilities {
 
 CResponseStatistics::CResponseStatistics() { reset(); }
 
 void CResponseStatistics::reset() {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    const auto now = platform::steadyNow().time_since_epoch();
     std::lock_guard<std::recursive_mutex> lock(mutex);
     current = Values();
     current.resetTime = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
