@@ -106,6 +106,12 @@ RequestOutcome SimulatedDevice::answer(const CKivMessageInstance& request) const
     return {record(id, request.index), 0};
 }
 
+std::vector<CKivConnectionFacts> fixedDevices() {
+    return {CKivConnectionFacts::device(CKivConnectionFacts::kProgramStandard, 0x20000, 9),
+            CKivConnectionFacts::device(CKivConnectionFacts::kProgramFieldbus, 0x20000, 9).setIeProtocolVersion(0x200),
+            CKivConnectionFacts::device(CKivConnectionFacts::kProgramTesmar, 0x20003, 9)};
+}
+
 uint32_t readFromDevice(CKivParameters& set, const SimulatedDevice& device) {
     for (const CKivMessageInstance& request : set.requestMessagesForReadingFromDevice(&device.facts)) {
         const uint32_t code = set.addResponseWhenReadingFromDevice(request, device.answer(request));

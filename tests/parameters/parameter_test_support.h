@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/byte_array.h"
 #include "parameters/kiv_connection_view.h"
@@ -48,6 +49,10 @@ public:
     ByteArray fieldbus;
     std::map<std::pair<uint16_t, uint16_t>, RequestOutcome> answers;
 };
+
+// The fixed devices of the .mirl fuzz target, from which its seed files are read: a
+// Standard, a Fieldbus (module protocol 0x200) and a Tesmar device, all of model 9.
+std::vector<CKivConnectionFacts> fixedDevices();
 
 // The read command's road: read list, every answer, finish. Returns the first nonzero code.
 uint32_t readFromDevice(CKivParameters& set, const SimulatedDevice& device);

@@ -1,0 +1,113 @@
+// The whole road of a .mirl file from outside: parsing, both block decoders, loading into
+// a parameter set and the write list for fixed devices. Every result must be a code the
+// file layer can give, memory must stay bounded by the input, and a write list may hold
+// only records that the device itself reads as its parameters.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+
+#include "kivUtilities/result.h"
+#include "parameters/kiv_parameters.h"
+#include "parameters/mirl_file.h"
+#include "parameters/mirl_file_encoder_decoder.h"
+#include "parameters/record_sizes.h"
+#include "parameters/parameter_test_support.h"
+
+namespace {
+
+using namespace kivUtilities;
+
+void require(bool condition) {
+    if (!condition) std::abort();
+}
+
+bool oneOf(uint32_t code, std::initializer_list<uint32_t> allowed) {
+    for (uint32_t a : allowed)
+        if (a == code) return true;
+    return false;
+}
+
+const std::initializer_list<uint32_t> kParseCodes = {0, ResultCode::ERR_NOT_SUPPORTED, ResultCode::ERR_FILE_READ,
+                                                     ResultCode::ERR_PROJECT_OLDER, ResultCode::ERR_PROJECT_NEWER};
+const std::initializer_list<uint32_t> kBlockCodes = {0, ResultCode::ERR_FILE_READ, ResultCode::ERR_PROJECT_OLDER,
+                                                     ResultCode::ERR_PROJECT_NEWER, ResultCode::ERR_INVALID_DATA};
+const std::initializer_list<uint32_t> kWriteCodes = {
+    0,
+    ResultCode::ERR_INVALID_ACTION,
+    ResultCode::ERR_FILE_READ,
+    ResultCode::ERR_PROJECT_OLDER,
+    ResultCode::ERR_PROJECT_NEWER,
+    ResultCode::ERR_INVALID_DATA,
+    ResultCode::ERR_UNSUPPORTED_PROTOCOL_VERSION,
+    ResultCode::ERR_NO_DATA,
+    ResultCode::ERR_PARAMETERSET_HAS_ERRORS,
+    ResultCode::ERR_PARAMETERSET_HAS_WARNINGS,
+    ResultCode::ERR_UNSUPPORTED_FIRMWARE_VERSION,
+};
+
+size_t payloadBytes(const MessagePairs& pairs) {
+    size_t total = 0;
+    for (const MessagePair& pair : pairs) total += pair.request.payload.size() + pair.response.payload.size();
+    return total;
+}
+
+void checkWriteList(CKivParameters& set, const CKivConnectionFacts& device) {
+    const auto written = set.messagesForWritingToDevice(&device);
+    require(oneOf(written.first, kWriteCodes));
+    if (written.first != 0) {
+        require(written.second.empty());
+        return;
+    }
+    // The records the device answers its read requests with, and what the set adds.
+    std::set<uint16_t> allowed{79};
+    for (const CKivMessageInstance& request : set.requestMessagesForReadingFromDevice(&device))
+        allowed.insert(static_cast<uint16_t>(request.id - 1));
+    const bool fromRead = set.mirlFile().countBlocksOfType(CMirlFile::kBlockReadFromDevice) == 1;
+    bool inFieldbusBlock = false;
+    for (const CKivMessageInstance& message : written.second) {
+        require(allowed.count(message.id) == 1);
+        uint32_t size = 0;
+        if (fixedPayloadSize(message.id, size)) require(message.payload.size() == size);
+        if (fromRead) {
+            require(message.id != 2 && message.id != 59 && message.id != 80);
+            if (message.id == 73 && message.index == 7000) {
+                require(message.payload[12] == (inFieldbusBlock ? 3 : 1));
+                inFieldbusBlock = !inFieldbusBlock;
+            } else if (message.id == 73) {
+                require(inFieldbusBlock);  // pages only between the start and the end telegram
+            }
+        }
+    }
+    require(!inFieldbusBlock);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const ByteArray bytes(data, data + size);
+
+    CMirlFile file;
+    require(oneOf(file.setFromBinaryData(bytes), kParseCodes));
+    for (const MirlBlock& block : file.blocks) {
+        require(block.data.size() <= size);
+        const auto pairs = CMirlFileEncoderDecoder::decodeBlock_KivParameterRawMessagesReadFromDevice(block.data);
+        require(oneOf(pairs.first, kBlockCodes));
+        require(payloadBytes(pairs.second) <= block.data.size());
+        const auto lomtool = CMirlFileEncoderDecoder::decodeBlock_KivParameterRawMessagesCreatedByLomtool(block.data);
+        require(oneOf(lomtool.first, kBlockCodes));
+        require(lomtool.second.messages.size() <= block.data.size() / 8);
+    }
+
+    static const std::vector<CKivConnectionFacts> devices = testing::fixedDevices();
+    for (const CKivConnectionFacts& device : devices) {
+        std::unique_ptr<CKivParameters> set = CKivParameters::create(&device);
+        require(set != nullptr);
+        const uint32_t loaded = set->setFromFileContents(bytes);
+        require(oneOf(loaded, kParseCodes) || oneOf(loaded, kBlockCodes));
+        if (loaded != 0) continue;
+        set->isParameterCompatibleForWritingToDevice(&device);
+        checkWriteList(*set, device);
+    }
+    return 0;
+}
