@@ -8,6 +8,7 @@
 #include "kivUtilities/result.h"
 #include "parameter_test_support.h"
 #include "parameters/mirl_file_encoder_decoder.h"
+#include "parameters/parameter_set_rules.h"
 #include "trace_capture.h"
 
 namespace kivUtilities {
@@ -535,6 +536,20 @@ TEST(StandardFieldbusLomtool, BlocksFromTheConfigurationTool) {
         EXPECT_EQ(written.first, c.expected) << c.name;
         EXPECT_EQ(written.second.size(), c.messages) << c.name;
     }
+}
+
+TEST(StandardFieldbusLomtool, NoFittingBlockIsAnUnsupportedFirmware) {
+    // Through messagesForWritingToDevice the compatibility gate refuses such a file first
+    // (0x81000002); the type-3 walk itself answers with the firmware code.
+    const CKivConnectionFacts device = CKivConnectionFacts::device(kStandard, 0x906, 9);
+    CMirlFile file;
+    file.blocks.push_back({3, lomtoolBlock(lomtool(0x907, 0x910))});
+    const MessageList readList = CKivParametersStandardFieldbus().requestMessagesForReadingFromDevice(&device);
+    const auto written = parameters::lomtoolWriteList(file, device, readList, "test");
+    EXPECT_EQ(written.first, ResultCode::ERR_UNSUPPORTED_FIRMWARE_VERSION);
+    EXPECT_TRUE(written.second.empty());
+    EXPECT_EQ(parameters::lomtoolWriteList(CMirlFile(), device, readList, "test").first,
+              ResultCode::ERR_UNSUPPORTED_FIRMWARE_VERSION);
 }
 
 TEST(StandardFieldbusWrite, IncompatibleDevicesGetNothing) {

@@ -1,5 +1,6 @@
 #include "parameters/kiv_parameters.h"
 
+#include "core/base.h"
 #include "core/trace.h"
 #include "kivUtilities/result.h"
 #include "parameters/kiv_parameters_standard_fieldbus.h"
@@ -9,13 +10,6 @@
 #include "parameters/protocol_services.h"
 
 namespace kivUtilities {
-namespace {
-
-// The version the library reports as ICore::libraryVersion (1.4.0).
-constexpr uint32_t kLibraryVersion = 0x00010400;
-
-}  // namespace
-
 std::unique_ptr<CKivParameters> CKivParameters::create(const IKivConnectionView* stack) {
     if (stack == nullptr || !stack->isReady()) return nullptr;
     switch (stack->versionType()) {
@@ -69,7 +63,9 @@ uint32_t CKivParameters::finishReadingFromDevice(const IKivConnectionView* stack
         KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_INVALID_DATA);
         return ResultCode::ERR_INVALID_DATA;
     }
-    mirlFile_.creator = creatorText(kLibraryVersion);
+    // The core's own version constant, which ICore::libraryVersion reports: this code always
+    // runs inside the library, so there is no need to load it again to ask.
+    mirlFile_.creator = creatorText(CBase::kLibraryVersion);
     uint16_t code = 0;
     if (!deviceTypeCodeForModel(record[23], code)) {
         KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_UNSUPPORTED_DEVICE_TYPE);
