@@ -28,6 +28,7 @@ protected:
         ASSERT_EQ(0u, socket->initialize());
         ASSERT_EQ(0u, socket->connectTo("127.0.0.1", device.port()));
         ASSERT_TRUE(owner.waitForConnects(1, 2000));
+        ASSERT_TRUE(device.waitForConnections(1, 2000));
     }
     void TearDown() override {
         if (socket) {
@@ -151,6 +152,7 @@ TEST_F(MessageSocketTcpTest, BlockingSend_ConnectionLossEndsWithItsErrorAndTheQu
     RequestResult r = waiting.get();
     EXPECT_EQ(ResultCode::ERR_CONNECTION_LOST, r.resultCode);
     ASSERT_TRUE(owner.waitForConnects(2, 3000));
+    ASSERT_TRUE(device.waitForConnections(2, 3000));
     RequestResult again = socket->blockingSend(getMode(), 2000);
     EXPECT_EQ(0u, again.resultCode);
     EXPECT_EQ(2, device.framesOf(kGetMode).back().connection);
@@ -163,6 +165,7 @@ TEST_F(MessageSocketTcpTest, HalfFrameBeforeALoss_DoesNotCorruptTheNextSession) 
     EXPECT_EQ(ResultCode::ERR_TIME_OUT, socket->blockingSend(getMode(), 150).resultCode);
     device.closeClient();
     ASSERT_TRUE(owner.waitForConnects(2, 3000));
+    ASSERT_TRUE(device.waitForConnections(2, 3000));
     RequestResult r = socket->blockingSend(getMode(), 2000);
     ASSERT_EQ(0u, r.resultCode);
     EXPECT_EQ(ByteArray({9, 9, 9, 9}), r.response.payload);
@@ -186,9 +189,9 @@ TEST_F(MessageSocketTcpTest, UnexpectedAcknowledgement_GoesToTheOwner) {
 }
 
 TEST_F(MessageSocketTcpTest, ExceptionInTheOwner_DropsTheBufferAndTheConnectionGoesOn) {
-    owner.onReceived = [](const CKivMessageInstance& m) {
+    owner.setOnReceived([](const CKivMessageInstance& m) {
         if (m.id == 107) throw std::runtime_error("owner fault");
-    };
+    });
     device.sendToClient(frames::frame(107, 0, Bytes{1, 0, 0, 0}));
     ASSERT_TRUE(owner.waitForMessages(0, 10));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -81,15 +81,14 @@ TEST_F(MonitoringSocketTest, AcknowledgementOnTheMonitoringPort_GoesToTheOwner) 
 }
 
 TEST_F(MonitoringSocketTest, OwnerThrows_BufferIsDroppedAndTheNextDatagramArrives) {
-    bool thrown = false;
-    owner.onReceived = [&](const CKivMessageInstance&) {
-        if (!thrown) {
-            thrown = true;
+    std::atomic<bool> thrown{false};
+    owner.setOnReceived([&](const CKivMessageInstance&) {
+        if (!thrown.exchange(true)) {
             throw std::runtime_error("owner fault");
         }
-    };
+    });
     ASSERT_TRUE(SimulatedDevice::sendDatagram(port, systemMode(1)));
-    ASSERT_TRUE(eventually([&] { return thrown; }, 2000));
+    ASSERT_TRUE(eventually([&] { return thrown.load(); }, 2000));
     ASSERT_TRUE(SimulatedDevice::sendDatagram(port, systemMode(2)));
     ASSERT_TRUE(owner.waitForMessages(1, 2000));
     EXPECT_EQ(2, owner.messages().back().payload[0]);

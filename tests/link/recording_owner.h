@@ -23,9 +23,18 @@ public:
         recordedStates.push_back({state, error});
     }
     void received(const kivUtilities::CKivMessageInstance& message) override {
-        if (onReceived) onReceived(message);
+        std::function<void(const kivUtilities::CKivMessageInstance&)> hook;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            hook = onReceived;
+        }
+        if (hook) hook(message);
         std::lock_guard<std::mutex> lock(mutex);
         recordedMessages.push_back(message);
+    }
+    void setOnReceived(std::function<void(const kivUtilities::CKivMessageInstance&)> hook) {
+        std::lock_guard<std::mutex> lock(mutex);
+        onReceived = std::move(hook);
     }
 
     std::vector<State> states() const {
@@ -48,9 +57,8 @@ public:
         return eventually([&] { return messages().size() >= count; }, timeoutMs);
     }
 
-    std::function<void(const kivUtilities::CKivMessageInstance&)> onReceived;
-
 private:
+    std::function<void(const kivUtilities::CKivMessageInstance&)> onReceived;
     mutable std::mutex mutex;
     std::vector<State> recordedStates;
     std::vector<kivUtilities::CKivMessageInstance> recordedMessages;

@@ -82,6 +82,7 @@ TEST_F(TcpSocketTest, Connect_ReportsConnectedAndDeliversDeviceBytes) {
     ASSERT_TRUE(listener.waitFor(SocketEvent::connected, 1, 2000));
     EXPECT_TRUE(socket.isActive());
     EXPECT_EQ(0x7F000001u, socket.peerAddress());
+    ASSERT_TRUE(device.waitForConnections(1, 2000));
     device.sendToClient({'h', 'e', 'l', 'l', 'o'});
     ASSERT_TRUE(eventually([&] { return listener.received() == "hello"; }, 2000));
     EXPECT_EQ(0u, socket.closeConnection());
@@ -135,6 +136,7 @@ TEST_F(TcpSocketTest, DeviceClose_ReportsLossAfterThePauseAndReconnects) {
     CTcpSocket socket(&listener, timings);
     socket.connectTo("127.0.0.1", device.port());
     ASSERT_TRUE(listener.waitFor(SocketEvent::connected, 1, 2000));
+    ASSERT_TRUE(device.waitForConnections(1, 2000));
     const auto closedAt = Clock::now();
     device.closeClient();
     ASSERT_TRUE(listener.waitFor(SocketEvent::connected, 2, 3000));
@@ -143,6 +145,7 @@ TEST_F(TcpSocketTest, DeviceClose_ReportsLossAfterThePauseAndReconnects) {
     EXPECT_EQ(ResultCode::ERR_CONNECTION_LOST, lost[0].code);
     EXPECT_GE(msBetween(closedAt, lost[0].time), 290);
     EXPECT_LT(msBetween(closedAt, lost[0].time), 900);
+    ASSERT_TRUE(device.waitForConnections(2, 2000));
     auto accepts = device.acceptTimes();
     ASSERT_EQ(2u, accepts.size());
     EXPECT_GE(msBetween(lost[0].time, accepts[1]), 190);
@@ -210,6 +213,7 @@ TEST_F(TcpSocketTest, SecondConnectTo_KeepsTheConnectionAndUsesTheNewTargetNextT
     CTcpSocket socket(&listener, fastTimings());
     socket.connectTo("127.0.0.1", first.port());
     ASSERT_TRUE(listener.waitFor(SocketEvent::connected, 1, 2000));
+    ASSERT_TRUE(first.waitForConnections(1, 2000));
     int threadsBefore = platform::CThread::liveCount();
     socket.connectTo("127.0.0.1", second.port());
     EXPECT_EQ(threadsBefore, platform::CThread::liveCount()) << "no second worker thread";
@@ -272,6 +276,7 @@ TEST_F(TcpSocketTest, CloseConnection_ListenerSlowerThanTheCloseWait_TimesOutBut
     };
     socket.connectTo("127.0.0.1", device.port());
     ASSERT_TRUE(listener.waitFor(SocketEvent::connected, 1, 2000));
+    ASSERT_TRUE(device.waitForConnections(1, 2000));
     device.sendToClient({1});
     ASSERT_TRUE(eventually([&] { return inside.load(); }, 2000));
     const auto start = Clock::now();

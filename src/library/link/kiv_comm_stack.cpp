@@ -194,6 +194,8 @@ void CKivCommStack::selectParser() {
     const uint8_t programType = v[7];
     const uint32_t protocol = (uint32_t(v[6]) << 16) + (uint32_t(v[5]) << 8) + v[4];
     registry_.registerMessages(programType, protocol);
+    // Bytes kept while only the basic set was known were cut by the wrong rules.
+    monitoringSocket_.discardPartialFrame();
     std::unique_ptr<Parser> next;
     if (programType == 0 || programType == 6)
         next = std::make_unique<PRGStandardParser>();

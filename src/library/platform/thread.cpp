@@ -35,9 +35,11 @@ CThread::~CThread() {
 bool CThread::start(std::function<void()> body) {
     if (state_) return false;
     auto state = std::make_shared<State>();
+    // Published before the thread runs, so that the thread itself may ask isCurrent.
+    state_ = state;
     gLiveThreads.fetch_add(1);
     try {
-        state->thread = std::thread([state, body = std::move(body)]() {
+        std::thread thread([state, body = std::move(body)]() {
             state->id.store(std::this_thread::get_id());
             try {
                 body();
@@ -50,12 +52,14 @@ bool CThread::start(std::function<void()> body) {
             gLiveThreads.fetch_sub(1);
             state->done.notify_all();
         });
+        state->id.store(thread.get_id());
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->thread = std::move(thread);
     } catch (const std::system_error&) {
         gLiveThreads.fetch_sub(1);
+        state_.reset();
         return false;
     }
-    state->id.store(state->thread.get_id());
-    state_ = std::move(state);
     return true;
 }
 
