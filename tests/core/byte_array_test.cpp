@@ -41,6 +41,24 @@ TEST(ByteArrayReaders, PastTheEndCallsCallbackThenThrows) {
     EXPECT_THROW(ByteArray::readUInt32(data, nearWrap, nullptr), std::out_of_range);
 }
 
+TEST(ByteArrayReaders, CallbackArgumentMayBeLeftOut) {
+    const ByteArray data{0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0x80, 0x3F};
+    uint32_t offset = 0;
+    EXPECT_EQ(ByteArray::readUInt32(data, offset), 0x12345678u);
+    EXPECT_FLOAT_EQ(ByteArray::readFloat(data, offset), 1.0f);
+    offset = 0;
+    EXPECT_EQ(ByteArray::readUInt8(data, offset), 0x78);
+    EXPECT_EQ(ByteArray::readUInt16(data, offset), 0x3456);
+    EXPECT_EQ(ByteArray::readBytes(data, offset, 2), (ByteArray{0x12, 0x00}));
+    try {
+        ByteArray::readUInt32(data, offset);
+        FAIL() << "no exception";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "Offset is out of range");
+    }
+    EXPECT_EQ(offset, 5u);
+}
+
 TEST(ByteArrayReaders, CallbackMayThrowItsOwnError) {
     const ByteArray data{1};
     uint32_t offset = 0;

@@ -190,6 +190,38 @@ TEST_F(CallBackHandlerTest, TraceFromInsideCallbackIsDeliveredInsideItAfterQueue
     EXPECT_EQ(order, (std::vector<std::string>{"1:Test::producer", "1:Test::outer", "2:Test::inner"}));
 }
 
+TEST_F(CallBackHandlerTest, NestedTraceRunsTheLinesQueuedBehindTheRunningOneFirst) {
+    std::vector<std::string> order;
+    int depth = 0;
+    core->setTraceFunction([&](uint8_t, const std::string& text) {
+        ++depth;
+        order.push_back(std::to_string(depth) + ":" + text.substr(0, text.find(' ')));
+        if (text.rfind("Test::outer", 0) == 0) KIV_TRACE(trace::kInformation, "Test::inner", "nested");
+        --depth;
+    });
+    order.clear();
+    std::thread producer([] {
+        KIV_TRACE(trace::kInformation, "Test::outer", "first in the queue");
+        KIV_TRACE(trace::kInformation, "Test::younger", "second in the queue");
+    });
+    producer.join();
+    drain();
+    EXPECT_EQ(order, (std::vector<std::string>{"1:Test::outer", "2:Test::younger", "2:Test::inner"}));
+}
+
+TEST_F(CallBackHandlerTest, OwnersProgressValueAlsoDeliversWaitingLines) {
+    registerRecorder();
+    traceOnOtherThread(trace::kInformation, "from B");
+    EXPECT_TRUE(recorder.take().empty());
+    int reported = -1;
+    CCallBackHandler::instance().progress(40, [&](int8_t value) { reported = value; });
+    const std::vector<DeliveredLine> lines = recorder.take();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].text.find("from B"), std::string::npos);
+    EXPECT_EQ(lines[0].thread, std::this_thread::get_id());
+    EXPECT_EQ(reported, 40);
+}
+
 TEST_F(CallBackHandlerTest, ReRegisteringFromInsideTheTraceFunctionIsSafe) {
     TraceRecorder next;
     bool replaced = false;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/result_names.h"
+#include "kivUtilities/kivUtilities.h"
 
 namespace kivUtilities {
 namespace {
@@ -161,12 +162,14 @@ constexpr CodeRow kCodeTable[] = {
 };
 
 TEST(ResultCodeNames, EveryTableRowGivesItsNamesOrTheFallBack) {
+    const ICore* core = GetKIVUtilitiesAPI(KIV_UTILITIES_API_VERSION);
+    ASSERT_NE(core, nullptr);
     for (const CodeRow& row : kCodeTable) {
         const std::string expectedResult = row.resultName ? row.resultName : hexName(row.code);
         const std::string expectedNotification =
             row.notificationName ? row.notificationName : std::to_string(row.code);
         EXPECT_EQ(resultCodeName(row.code), expectedResult) << hexName(row.code);
-        EXPECT_EQ(notificationCodeName(row.code), expectedNotification) << hexName(row.code);
+        EXPECT_EQ(core->notificationCodeToString(row.code), expectedNotification) << hexName(row.code);
     }
 }
 

@@ -53,6 +53,21 @@ struct Rig {
     }
 };
 
+TEST(TimedProgress, StepAndIntervalFollowTheDuration) {
+    struct Case {
+        int64_t seconds;
+        int step;
+        int64_t intervalMs;
+    };
+    const Case cases[] = {{4, 10, 0}, {9, 10, 0}, {15, 10, 1000}, {19, 10, 1000},
+                          {20, 5, 4000}, {24, 5, 4000}, {25, 5, 5000}, {60, 5, 12000}};
+    for (const Case& c : cases) {
+        CTimedProgress progress(c.seconds, nullptr, nullptr);
+        EXPECT_EQ(progress.stepPercent(), c.step) << c.seconds << " s";
+        EXPECT_EQ(progress.intervalMs(), c.intervalMs) << c.seconds << " s";
+    }
+}
+
 TEST(TimedProgress, FifteenSecondsReportsTensAboutEverySecondThenHundredAtTheEnd) {
     Rig rig;
     auto progress = rig.start(15);

@@ -19,12 +19,12 @@ public:
 
     using ErrorCallback = std::function<void()>;
 
-    static uint8_t readUInt8(const ByteArray& data, uint32_t& offset, ErrorCallback onError);
-    static uint16_t readUInt16(const ByteArray& data, uint32_t& offset, ErrorCallback onError);
-    static uint32_t readUInt32(const ByteArray& data, uint32_t& offset, ErrorCallback onError);
-    static float readFloat(const ByteArray& data, uint32_t& offset, ErrorCallback onError);
+    static uint8_t readUInt8(const ByteArray& data, uint32_t& offset, ErrorCallback onError = {});
+    static uint16_t readUInt16(const ByteArray& data, uint32_t& offset, ErrorCallback onError = {});
+    static uint32_t readUInt32(const ByteArray& data, uint32_t& offset, ErrorCallback onError = {});
+    static float readFloat(const ByteArray& data, uint32_t& offset, ErrorCallback onError = {});
     static ByteArray readBytes(const ByteArray& data, uint32_t& offset, uint32_t length,
-                               ErrorCallback onError);
+                               ErrorCallback onError = {});
 
     // Little-endian appenders for the encoders.
     void appendUInt8(uint8_t value) { push_back(value); }
