@@ -71,6 +71,15 @@ TEST(Md5Wrapper, DigestIsSixteenBytesAndTextIsLowerCaseWithLeadingZeros) {
     EXPECT_EQ(md5.convToString({0x00, 0x0a, 0xf0, 0xff}), "000af0ff");
 }
 
+TEST(Md5Wrapper, EmptyUpdateInsideAPartialBlockChangesNothing) {
+    md5wrapper md5;
+    md5.resetContext();
+    md5.updateContext(reinterpret_cast<const uint8_t*>("ab"), 2);
+    md5.updateContext(nullptr, 0);
+    md5.updateContext(reinterpret_cast<const uint8_t*>("c"), 1);
+    EXPECT_EQ(md5.convToString(md5.finalContext()), "900150983cd24fb0d6963f7d28e17f72");
+}
+
 TEST(Md5Wrapper, SelfTestVectorPasses) {
     md5wrapper md5;
     EXPECT_EQ(std::string(hashwrapper::testSentence()), "The quick brown fox jumps over the lazy dog");

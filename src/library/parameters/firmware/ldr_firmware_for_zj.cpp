@@ -4,14 +4,19 @@
 
 #include "core/trace.h"
 #include "kivUtilities/result.h"
+#include "protocol/message_catalogue.h"
 
 namespace kivUtilities {
 namespace {
 
-// The transfer records of the device catalogue; protocol 0x0B00 brought the second one.
-constexpr uint16_t kMsgSetFirmwareId = 1;
-constexpr uint16_t kMsgSetFirmware11Id = 72;
+// Protocol 0x0B00 brought the second transfer record.
 constexpr uint32_t kFirstProtocolVersionOfSetFirmware11 = 0x0B00;
+static_assert(sizeof(nKIV::MSG_SET_FIRMWARE::Data) == CLDRFirmware_ForZJ::kBlockSize &&
+                  sizeof(nKIV::MSG_SET_FIRMWARE_11::Data) == CLDRFirmware_ForZJ::kBlockSize,
+              "one transfer message carries one block");
+static_assert(nKIV::MSG_SET_FIRMWARE::kRule.instances * CLDRFirmware_ForZJ::kBlockSize >=
+                  CLDRFirmware_ForZJ::kMaxImageSize,
+              "the largest image must fit the record's block indexes");
 
 // Firmware from 1.0.0 on carries its signature one loader block further in.
 constexpr uint32_t kFirstVersionWithLateSignature = 0x10000;
@@ -126,8 +131,8 @@ uint32_t CLDRFirmware_ForZJ::messagesForWritingToDevice(std::vector<CKivMessageI
     const uint32_t blocks = imageSize_ / kBlockSize + (imageSize_ % kBlockSize != 0 ? 1 : 0);
     image_.resize(size_t(blocks) * kBlockSize, 0);
 
-    const uint16_t id =
-        deviceProtocolVersion_ < kFirstProtocolVersionOfSetFirmware11 ? kMsgSetFirmwareId : kMsgSetFirmware11Id;
+    const uint16_t id = deviceProtocolVersion_ < kFirstProtocolVersionOfSetFirmware11 ? nKIV::MSG_SET_FIRMWARE::kId
+                                                                                       : nKIV::MSG_SET_FIRMWARE_11::kId;
     messages.reserve(messages.size() + blocks);
     for (uint32_t block = 0; block < blocks; ++block)
         messages.emplace_back(id, static_cast<uint16_t>(block), image_.data() + size_t(block) * kBlockSize,

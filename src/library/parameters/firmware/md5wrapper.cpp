@@ -79,6 +79,8 @@ void md5wrapper::transform(const uint8_t* block) {
 }
 
 void md5wrapper::updateContext(const uint8_t* data, size_t length) {
+    // An empty part arrives as (nullptr, 0), which memcpy must not see.
+    if (length == 0) return;
     size_t filled = static_cast<size_t>(byteCount_ % kBlockSize);
     byteCount_ += length;
     if (filled > 0) {
