@@ -1,17 +1,12 @@
 #include "platform/network_adapters.h"
 
 #include <mutex>
+
+#include "platform/network_adapters_linux.h"
 #include <utility>
 
 namespace kivUtilities {
 namespace {
-
-// The system's adapters. Enumerating the interfaces is not wired in yet, so the system
-// reports no adapter and every broadcast list stays empty.
-class CSystemNetworkAdapterSource : public INetworkAdapterSource {
-public:
-    NetworkAdapterQuery queryAdapters() override { return NetworkAdapterQuery(); }
-};
 
 std::mutex gSourceMutex;
 
@@ -21,7 +16,7 @@ std::shared_ptr<INetworkAdapterSource>& installedSource() {
 }
 
 std::shared_ptr<INetworkAdapterSource> systemSource() {
-    static const std::shared_ptr<INetworkAdapterSource> source = std::make_shared<CSystemNetworkAdapterSource>();
+    static const std::shared_ptr<INetworkAdapterSource> source = makeSystemNetworkAdapterSource();
     return source;
 }
 
