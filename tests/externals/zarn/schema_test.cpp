@@ -10,6 +10,8 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Common.pb.h"
@@ -103,6 +105,13 @@ TEST(SchemaWireForm, GoldenEncodings) {
              return serializeDeterministic(m);
          },
          {0x28, 0x01}},
+        {"FileInfo DEVICE_INVALID takes two bytes",
+         [] {
+             Zarn::FileInfo m;
+             m.set_devicefamily(Zarn::DEVICE_INVALID);
+             return serializeDeterministic(m);
+         },
+         {0x28, 0x90, 0x4E}},
         {"FileInfo DATA_INVALID takes two bytes",
          [] {
              Zarn::FileInfo m;
@@ -331,7 +340,7 @@ TEST(SchemaWireForm, GoldenEncodings) {
              return serializeDeterministic(m);
          },
          {0x0A, 0x0B, 0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}},
-        {"RawDataTrackIndex entrySize 4294967295 takes five bytes",
+        {"RawDataTrackIndex entrySize 4294967295: field 2 takes six bytes",
          [] {
              Zarn::RawDataTrackIndex m;
              m.add_info()->set_entrysize(4294967295u);
@@ -350,6 +359,426 @@ TEST(SchemaWireForm, GoldenEncodings) {
     for (const GoldenCase& c : cases) {
         EXPECT_EQ(hex(c.encode()), hex(toString(c.expected))) << c.what;
     }
+}
+
+// Every field of every message set once to a value that shows its number, wire type and
+// width (uint64 fields beyond 32 bits), so that a wrong number or type in a schema file
+// changes the bytes.
+TEST(SchemaWireForm, EveryFieldAtItsNumberAndWireType) {
+    const GoldenCase cases[] = {
+        {"FileInfo",
+         [] {
+             Zarn::FileInfo m;
+             m.set_applicationname("a");
+             m.set_companyname("b");
+             m.set_applicationversion(0x010203);
+             m.set_formatversion(100000);
+             m.set_devicefamily(Zarn::DEVICE_PEX);
+             m.set_creationtime(1700000000000ull);
+             m.set_timezone(60);
+             m.set_name("n");
+             m.set_type(Zarn::DATA_RAW_TESMAR);
+             m.set_comment("c");
+             return serializeDeterministic(m);
+         },
+         {0x0A, 0x01, 0x61, 0x12, 0x01, 0x62, 0x18, 0x83, 0x84, 0x04, 0x20, 0xA0, 0x8D,
+          0x06, 0x28, 0x01, 0x30, 0x80, 0xD0, 0x95, 0xFF, 0xBC, 0x31, 0x38, 0x3C, 0x42,
+          0x01, 0x6E, 0x48, 0x07, 0x7A, 0x01, 0x63}},
+        {"Device",
+         [] {
+             Zarn::Device m;
+             m.set_id((uint64_t{1} << 33) + 1);
+             m.set_type(Zarn::Device_Type_PEXA);
+             m.set_name("n");
+             m.set_serialnumber("s");
+             m.set_address("a");
+             m.set_macaddress("m");
+             m.set_comment("c");
+             return serializeDeterministic(m);
+         },
+         {0x08, 0x81, 0x80, 0x80, 0x80, 0x20, 0x10, 0x64, 0x1A, 0x01, 0x6E, 0x22, 0x01,
+          0x73, 0x2A, 0x01, 0x61, 0x32, 0x01, 0x6D, 0x7A, 0x01, 0x63}},
+        {"Devices keep their order",
+         [] {
+             Zarn::Devices m;
+             m.add_devices()->set_id(1);
+             m.add_devices()->set_id(2);
+             return serializeDeterministic(m);
+         },
+         {0x0A, 0x02, 0x08, 0x01, 0x0A, 0x02, 0x08, 0x02}},
+        {"UserData label",
+         [] {
+             Zarn::UserData m;
+             Zarn::UserData_Label* label = m.add_labels();
+             label->set_position(1.0);
+             label->set_text("t");
+             return serializeDeterministic(m);
+         },
+         {0x0A, 0x0C, 0x09, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x3F, 0x12, 0x01, 0x74}},
+        {"DataSource",
+         [] {
+             Zarn::DataSource m;
+             Zarn::DataSource_ID* id = m.mutable_id();
+             id->set_simpleid(3);
+             id->mutable_historyid()->set_objectid(5);
+             id->mutable_historyid()->set_type(Zarn::HISTORY_SPEED);
+             Zarn::DataSource_TesmarId* input = id->add_tesmarid();
+             input->set_iotype(Zarn::IO_ANALOGUE_INPUT);
+             input->set_inputid(2);
+             Zarn::DataSource_GeneralInfo* info = m.mutable_info();
+             info->set_datatype(Zarn::DATA_RAW);
+             info->set_name("n");
+             info->set_deviceid(1);
+             info->set_dimension(Zarn::DIMENSION_VELOCITY);
+             info->set_unitstring("u");
+             info->set_rangetype(Zarn::RANGE_REVERSE);
+             info->set_valuecomputingtype(Zarn::VALUE_RELATIVE);
+             info->set_comment("c");
+             Zarn::DataSource_Limits* limits = m.mutable_limits();
+             limits->set_baselevel(1.0);
+             limits->set_warninglevel(2.0);
+             limits->set_damangelevel(3.0);
+             limits->set_counter(4.0);
+             m.mutable_specialization()->set_historicaldatatype(Zarn::HISTORY_REFERENCE);
+             Zarn::DataSource_Subobject* sub = m.add_subobjects();
+             sub->set_sensorid(1);
+             sub->set_triggerid(2);
+             sub->set_triggertype(Zarn::TRIGGER_DYNAMIC);
+             sub->set_analysingmethod(Zarn::METHOD_H_FFT);
+             sub->set_freqposition(1.0f);
+             sub->set_freqfactor(2.0f);
+             sub->set_freqwindowpercent(3.0f);
+             sub->set_freqwindowmin(4.0f);
+             sub->set_freqwindowmax(5.0f);
+             sub->set_gearratio(6.0f);
+             return serializeDeterministic(m);
+         },
+         {0x0A, 0x0E, 0x08, 0x03, 0x12, 0x04, 0x08, 0x05, 0x10, 0x02, 0x1A, 0x04, 0x08,
+          0x01, 0x10, 0x02, 0x12, 0x13, 0x08, 0x06, 0x12, 0x01, 0x6E, 0x18, 0x01, 0x20,
+          0x02, 0x2A, 0x01, 0x75, 0x30, 0x01, 0x38, 0x01, 0x42, 0x01, 0x63, 0x1A, 0x24,
+          0x09, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x3F, 0x11, 0x00, 0x00, 0x00,
+          0x00, 0x00, 0x00, 0x00, 0x40, 0x19, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08,
+          0x40, 0x21, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x40, 0x22, 0x02, 0x20,
+          0x03, 0x2A, 0x26, 0x08, 0x01, 0x10, 0x02, 0x18, 0x03, 0x20, 0x01, 0x2D, 0x00,
+          0x00, 0x80, 0x3F, 0x35, 0x00, 0x00, 0x00, 0x40, 0x3D, 0x00, 0x00, 0x40, 0x40,
+          0x45, 0x00, 0x00, 0x80, 0x40, 0x4D, 0x00, 0x00, 0xA0, 0x40, 0x55, 0x00, 0x00,
+          0xC0, 0x40}},
+        {"Specialization objectType OBJECT_OTHER",
+         [] {
+             Zarn::DataSource_Specialization m;
+             m.set_objecttype(Zarn::OBJECT_OTHER);
+             return serializeDeterministic(m);
+         },
+         {0x08, 0x14}},
+        {"Specialization counterType COUNTER_TOTALISATOR",
+         [] {
+             Zarn::DataSource_Specialization m;
+             m.set_countertype(Zarn::COUNTER_TOTALISATOR);
+             return serializeDeterministic(m);
+         },
+         {0x10, 0x04}},
+        {"Specialization ioType IO_LED",
+         [] {
+             Zarn::DataSource_Specialization m;
+             m.set_iotype(Zarn::IO_LED);
+             return serializeDeterministic(m);
+         },
+         {0x18, 0x06}},
+        {"DataSources keep their order",
+         [] {
+             Zarn::DataSources m;
+             m.add_datasources()->mutable_info()->set_name("a");
+             m.add_datasources()->mutable_info()->set_name("b");
+             return serializeDeterministic(m);
+         },
+         {0x0A, 0x05, 0x12, 0x03, 0x12, 0x01, 0x61, 0x0A, 0x05, 0x12, 0x03, 0x12, 0x01, 0x62}},
+        {"CounterData",
+         [] {
+             Zarn::CounterData m;
+             m.set_timestamp(uint64_t{1} << 40);
+             m.set_flags(0x80000000u);
+             m.set_value(5);
+             return serializeDeterministic(m);
+         },
+         {0x08, 0x80, 0x80, 0x80, 0x80, 0x80, 0x20, 0x10, 0x80, 0x80, 0x80, 0x80, 0x08, 0x50,
+          0x05}},
+        {"HistoryData point",
+         [] {
+             Zarn::HistoryData m;
+             Zarn::HistoryData_Point* point = m.add_data();
+             point->set_timestamp(1);
+             point->set_flags(0x10000);
+             point->set_value(1.5f);
+             return serializeDeterministic(m);
+         },
+         {0x0A, 0x0B, 0x08, 0x01, 0x10, 0x80, 0x80, 0x04, 0x1D, 0x00, 0x00, 0xC0, 0x3F}},
+        {"IOData values and currentValues",
+         [] {
+             Zarn::IOData m;
+             m.set_timestamp(1);
+             m.set_flags(2);
+             m.mutable_values()->add_values(1.0f);
+             m.add_currentvalues(2.0f);
+             return serializeDeterministic(m);
+         },
+         {0x08, 0x01, 0x10, 0x02, 0x52, 0x06, 0x0A, 0x04, 0x00, 0x00, 0x80, 0x3F, 0x62, 0x04,
+          0x00, 0x00, 0x00, 0x40}},
+        {"IOData state true",
+         [] {
+             Zarn::IOData m;
+             m.set_state(true);
+             return serializeDeterministic(m);
+         },
+         {0x58, 0x01}},
+        {"ObjectData point (1, 2, 1.5, 3000, 0.25)",
+         [] {
+             Zarn::ObjectData m;
+             Zarn::ObjectData_Point* point = m.add_data();
+             point->set_timestamp(1);
+             point->set_flags(2);
+             point->set_value(1.5f);
+             point->set_speed(3000.0f);
+             point->set_reference(0.25f);
+             return serializeDeterministic(m);
+         },
+         {0x0A, 0x13, 0x08, 0x01, 0x10, 0x02, 0x55, 0x00, 0x00, 0xC0, 0x3F, 0x5D, 0x00,
+          0x80, 0x3B, 0x45, 0x65, 0x00, 0x00, 0x80, 0x3E}},
+        {"SpectrumData",
+         [] {
+             Zarn::SpectrumData m;
+             m.set_timestamp(1);
+             m.set_flags(2);
+             m.add_rpmvalues(1.0f);
+             m.add_values(2.0f);
+             m.add_values(3.0f);
+             return serializeDeterministic(m);
+         },
+         {0x08, 0x01, 0x10, 0x02, 0x1A, 0x04, 0x00, 0x00, 0x80, 0x3F, 0x22, 0x08, 0x00,
+          0x00, 0x00, 0x40, 0x00, 0x00, 0x40, 0x40}},
+        {"CounterDataTrackIndex run",
+         [] {
+             Zarn::CounterDataTrackIndex m;
+             Zarn::CounterDataTrackIndex_Info* run = m.add_info();
+             run->set_index(uint64_t{1} << 33);
+             run->set_entrysize(13);
+             run->set_entrycount(2);
+             return serializeDeterministic(m);
+         },
+         {0x0A, 0x0A, 0x08, 0x80, 0x80, 0x80, 0x80, 0x20, 0x10, 0x0D, 0x18, 0x02}},
+        {"HistoryDataTrackIndex run with both markers",
+         [] {
+             Zarn::HistoryDataTrackIndex m;
+             Zarn::HistoryDataTrackIndex_Info* run = m.add_info();
+             run->set_index(1);
+             run->set_entrysize(13);
+             run->set_entrycount(2);
+             run->set_parameterchanged(true);
+             run->set_baselinechanged(true);
+             return serializeDeterministic(m);
+         },
+         {0x0A, 0x0A, 0x08, 0x01, 0x10, 0x0D, 0x18, 0x02, 0x50, 0x01, 0x58, 0x01}},
+        {"IODataTrackIndex run",
+         [] {
+             Zarn::IODataTrackIndex m;
+             Zarn::IODataTrackIndex_Info* run = m.add_info();
+             run->set_index(1);
+             run->set_entrysize(13);
+             run->set_entrycount(uint64_t{1} << 33);
+             return serializeDeterministic(m);
+         },
+         {0x0A, 0x0A, 0x08, 0x01, 0x10, 0x0D, 0x18, 0x80, 0x80, 0x80, 0x80, 0x20}},
+        {"ObjectDataTrackIndex run with baseline",
+         [] {
+             Zarn::ObjectDataTrackIndex m;
+             Zarn::ObjectDataTrackIndex_Info* run = m.add_info();
+             run->set_index(1);
+             run->set_entrysize(13);
+             run->set_entrycount(2);
+             run->set_baseline(0.5f);
+             return serializeDeterministic(m);
+         },
+         {0x0A, 0x0B, 0x08, 0x01, 0x10, 0x0D, 0x18, 0x02, 0x55, 0x00, 0x00, 0x00, 0x3F}},
+        {"RawDataTrackIndex run with its time base",
+         [] {
+             Zarn::RawDataTrackIndex m;
+             Zarn::RawDataTrackIndex_Info* run = m.add_info();
+             run->set_index(1);
+             run->set_entrysize(13);
+             run->set_entrycount(2);
+             run->set_samplerate(25600);
+             run->set_starttimestamp(1700000000000ull);
+             run->set_sampleduration(39);
+             return serializeDeterministic(m);
+         },
+         {0x0A, 0x13, 0x08, 0x01, 0x10, 0x0D, 0x18, 0x02, 0x50, 0x80, 0xC8, 0x01, 0x58,
+          0x80, 0xD0, 0x95, 0xFF, 0xBC, 0x31, 0x60, 0x27}},
+        {"SpectrumDataTrackIndex run with method, filter and dimension",
+         [] {
+             Zarn::SpectrumDataTrackIndex m;
+             Zarn::SpectrumDataTrackIndex_Info* run = m.add_info();
+             run->set_index(1);
+             run->set_entrysize(13);
+             run->set_entrycount(2);
+             run->set_analysingmethod(Zarn::METHOD_H_FFT);
+             run->set_filtermode(Zarn::OBJFILTER_CUSTOM_24);
+             run->set_dimension(Zarn::DIMENSION_DIGITAL);
+             return serializeDeterministic(m);
+         },
+         {0x0A, 0x0C, 0x08, 0x01, 0x10, 0x0D, 0x18, 0x02, 0x20, 0x01, 0x28, 0x7C, 0x30, 0x07}},
+    };
+    for (const GoldenCase& c : cases) {
+        EXPECT_EQ(hex(c.encode()), hex(toString(c.expected))) << c.what;
+    }
+}
+
+// The scalar types of the fields, which the wire form alone does not tell apart (bool,
+// enum, uint32, uint64 and int32 are all varints). A repeated field is read with an index.
+#define ZARN_FIELD_TYPE(Message, access, Type)                                              \
+    static_assert(std::is_same<std::decay_t<decltype(std::declval<const Message&>().access)>, \
+                               Type>::value,                                                \
+                  #Message "." #access)
+
+ZARN_FIELD_TYPE(Zarn::FileInfo, applicationname(), std::string);
+ZARN_FIELD_TYPE(Zarn::FileInfo, companyname(), std::string);
+ZARN_FIELD_TYPE(Zarn::FileInfo, applicationversion(), uint32_t);
+ZARN_FIELD_TYPE(Zarn::FileInfo, formatversion(), uint32_t);
+ZARN_FIELD_TYPE(Zarn::FileInfo, devicefamily(), Zarn::DeviceFamily);
+ZARN_FIELD_TYPE(Zarn::FileInfo, creationtime(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::FileInfo, timezone(), uint32_t);
+ZARN_FIELD_TYPE(Zarn::FileInfo, name(), std::string);
+ZARN_FIELD_TYPE(Zarn::FileInfo, type(), Zarn::DataType);
+ZARN_FIELD_TYPE(Zarn::FileInfo, comment(), std::string);
+ZARN_FIELD_TYPE(Zarn::Device, id(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::Device, type(), Zarn::Device_Type);
+ZARN_FIELD_TYPE(Zarn::Device, name(), std::string);
+ZARN_FIELD_TYPE(Zarn::Device, serialnumber(), std::string);
+ZARN_FIELD_TYPE(Zarn::Device, address(), std::string);
+ZARN_FIELD_TYPE(Zarn::Device, macaddress(), std::string);
+ZARN_FIELD_TYPE(Zarn::Device, comment(), std::string);
+ZARN_FIELD_TYPE(Zarn::Devices, devices(0), Zarn::Device);
+ZARN_FIELD_TYPE(Zarn::UserData, labels(0), Zarn::UserData_Label);
+ZARN_FIELD_TYPE(Zarn::UserData_Label, position(), double);
+ZARN_FIELD_TYPE(Zarn::UserData_Label, text(), std::string);
+ZARN_FIELD_TYPE(Zarn::DataSource, id(), Zarn::DataSource_ID);
+ZARN_FIELD_TYPE(Zarn::DataSource, info(), Zarn::DataSource_GeneralInfo);
+ZARN_FIELD_TYPE(Zarn::DataSource, limits(), Zarn::DataSource_Limits);
+ZARN_FIELD_TYPE(Zarn::DataSource, specialization(), Zarn::DataSource_Specialization);
+ZARN_FIELD_TYPE(Zarn::DataSource, subobjects(0), Zarn::DataSource_Subobject);
+ZARN_FIELD_TYPE(Zarn::DataSource_HistoryId, objectid(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::DataSource_HistoryId, type(), Zarn::HistoryDataType);
+ZARN_FIELD_TYPE(Zarn::DataSource_TesmarId, iotype(), Zarn::IOType);
+ZARN_FIELD_TYPE(Zarn::DataSource_TesmarId, inputid(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::DataSource_ID, simpleid(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::DataSource_ID, historyid(), Zarn::DataSource_HistoryId);
+ZARN_FIELD_TYPE(Zarn::DataSource_ID, tesmarid(0), Zarn::DataSource_TesmarId);
+ZARN_FIELD_TYPE(Zarn::DataSource_GeneralInfo, datatype(), Zarn::DataType);
+ZARN_FIELD_TYPE(Zarn::DataSource_GeneralInfo, name(), std::string);
+ZARN_FIELD_TYPE(Zarn::DataSource_GeneralInfo, deviceid(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::DataSource_GeneralInfo, dimension(), Zarn::PhysicalDimension);
+ZARN_FIELD_TYPE(Zarn::DataSource_GeneralInfo, unitstring(), std::string);
+ZARN_FIELD_TYPE(Zarn::DataSource_GeneralInfo, rangetype(), Zarn::DataRangeType);
+ZARN_FIELD_TYPE(Zarn::DataSource_GeneralInfo, valuecomputingtype(), Zarn::ValueComputingType);
+ZARN_FIELD_TYPE(Zarn::DataSource_GeneralInfo, comment(), std::string);
+ZARN_FIELD_TYPE(Zarn::DataSource_Limits, baselevel(), double);
+ZARN_FIELD_TYPE(Zarn::DataSource_Limits, warninglevel(), double);
+ZARN_FIELD_TYPE(Zarn::DataSource_Limits, damangelevel(), double);
+ZARN_FIELD_TYPE(Zarn::DataSource_Limits, counter(), double);
+ZARN_FIELD_TYPE(Zarn::DataSource_Specialization, objecttype(), Zarn::ObjectType);
+ZARN_FIELD_TYPE(Zarn::DataSource_Specialization, countertype(), Zarn::CounterType);
+ZARN_FIELD_TYPE(Zarn::DataSource_Specialization, iotype(), Zarn::IOType);
+ZARN_FIELD_TYPE(Zarn::DataSource_Specialization, historicaldatatype(), Zarn::HistoryDataType);
+ZARN_FIELD_TYPE(Zarn::DataSource_Specialization, nospecialization(), bool);
+ZARN_FIELD_TYPE(Zarn::DataSource_Subobject, sensorid(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::DataSource_Subobject, triggerid(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::DataSource_Subobject, triggertype(), Zarn::TriggerType);
+ZARN_FIELD_TYPE(Zarn::DataSource_Subobject, analysingmethod(), Zarn::AnalysingMethod);
+ZARN_FIELD_TYPE(Zarn::DataSource_Subobject, freqposition(), float);
+ZARN_FIELD_TYPE(Zarn::DataSource_Subobject, freqfactor(), float);
+ZARN_FIELD_TYPE(Zarn::DataSource_Subobject, freqwindowpercent(), float);
+ZARN_FIELD_TYPE(Zarn::DataSource_Subobject, freqwindowmin(), float);
+ZARN_FIELD_TYPE(Zarn::DataSource_Subobject, freqwindowmax(), float);
+ZARN_FIELD_TYPE(Zarn::DataSource_Subobject, gearratio(), float);
+ZARN_FIELD_TYPE(Zarn::DataSources, datasources(0), Zarn::DataSource);
+ZARN_FIELD_TYPE(Zarn::CounterData, timestamp(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::CounterData, flags(), uint32_t);
+ZARN_FIELD_TYPE(Zarn::CounterData, value(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::HistoryData, data(0), Zarn::HistoryData_Point);
+ZARN_FIELD_TYPE(Zarn::HistoryData_Point, timestamp(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::HistoryData_Point, flags(), uint32_t);
+ZARN_FIELD_TYPE(Zarn::HistoryData_Point, value(), float);
+ZARN_FIELD_TYPE(Zarn::IOData, timestamp(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::IOData, flags(), uint32_t);
+ZARN_FIELD_TYPE(Zarn::IOData, values(), Zarn::IOData_Values);
+ZARN_FIELD_TYPE(Zarn::IOData, state(), bool);
+ZARN_FIELD_TYPE(Zarn::IOData, currentvalues(0), float);
+ZARN_FIELD_TYPE(Zarn::IOData_Values, values(0), float);
+ZARN_FIELD_TYPE(Zarn::ObjectData, data(0), Zarn::ObjectData_Point);
+ZARN_FIELD_TYPE(Zarn::ObjectData_Point, timestamp(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::ObjectData_Point, flags(), uint32_t);
+ZARN_FIELD_TYPE(Zarn::ObjectData_Point, value(), float);
+ZARN_FIELD_TYPE(Zarn::ObjectData_Point, speed(), float);
+ZARN_FIELD_TYPE(Zarn::ObjectData_Point, reference(), float);
+ZARN_FIELD_TYPE(Zarn::RawData, flags(), uint32_t);
+ZARN_FIELD_TYPE(Zarn::RawData, values(0), float);
+ZARN_FIELD_TYPE(Zarn::DynamicInputValues, values(0), float);
+ZARN_FIELD_TYPE(Zarn::AuxiliaryInputValues, values(), std::string);
+ZARN_FIELD_TYPE(Zarn::RawDataTesmar, flags(), uint32_t);
+using SensorMap = google::protobuf::Map<uint64_t, Zarn::DynamicInputValues>;
+using AuxInputMap = google::protobuf::Map<uint64_t, Zarn::AuxiliaryInputValues>;
+ZARN_FIELD_TYPE(Zarn::RawDataTesmar, sensorvalues(), SensorMap);
+ZARN_FIELD_TYPE(Zarn::RawDataTesmar, auxinputvalues(), AuxInputMap);
+ZARN_FIELD_TYPE(Zarn::SpectrumData, timestamp(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::SpectrumData, flags(), uint32_t);
+ZARN_FIELD_TYPE(Zarn::SpectrumData, rpmvalues(0), float);
+ZARN_FIELD_TYPE(Zarn::SpectrumData, values(0), float);
+ZARN_FIELD_TYPE(Zarn::CounterDataTrackIndex_Info, index(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::CounterDataTrackIndex_Info, entrysize(), int32_t);
+ZARN_FIELD_TYPE(Zarn::CounterDataTrackIndex_Info, entrycount(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::HistoryDataTrackIndex_Info, index(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::HistoryDataTrackIndex_Info, entrysize(), uint32_t);
+ZARN_FIELD_TYPE(Zarn::HistoryDataTrackIndex_Info, entrycount(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::HistoryDataTrackIndex_Info, parameterchanged(), bool);
+ZARN_FIELD_TYPE(Zarn::HistoryDataTrackIndex_Info, baselinechanged(), bool);
+ZARN_FIELD_TYPE(Zarn::IODataTrackIndex_Info, index(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::IODataTrackIndex_Info, entrysize(), uint32_t);
+ZARN_FIELD_TYPE(Zarn::IODataTrackIndex_Info, entrycount(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::ObjectDataTrackIndex_Info, index(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::ObjectDataTrackIndex_Info, entrysize(), uint32_t);
+ZARN_FIELD_TYPE(Zarn::ObjectDataTrackIndex_Info, entrycount(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::ObjectDataTrackIndex_Info, baseline(), float);
+ZARN_FIELD_TYPE(Zarn::RawDataTrackIndex_Info, index(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::RawDataTrackIndex_Info, entrysize(), uint32_t);
+ZARN_FIELD_TYPE(Zarn::RawDataTrackIndex_Info, entrycount(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::RawDataTrackIndex_Info, samplerate(), uint32_t);
+ZARN_FIELD_TYPE(Zarn::RawDataTrackIndex_Info, starttimestamp(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::RawDataTrackIndex_Info, sampleduration(), uint32_t);
+ZARN_FIELD_TYPE(Zarn::SpectrumDataTrackIndex_Info, index(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::SpectrumDataTrackIndex_Info, entrysize(), uint32_t);
+ZARN_FIELD_TYPE(Zarn::SpectrumDataTrackIndex_Info, entrycount(), uint64_t);
+ZARN_FIELD_TYPE(Zarn::SpectrumDataTrackIndex_Info, analysingmethod(), Zarn::AnalysingMethod);
+ZARN_FIELD_TYPE(Zarn::SpectrumDataTrackIndex_Info, filtermode(), Zarn::KIVFilter);
+ZARN_FIELD_TYPE(Zarn::SpectrumDataTrackIndex_Info, dimension(), Zarn::PhysicalDimension);
+ZARN_FIELD_TYPE(Zarn::CounterDataTrackIndex, info(0), Zarn::CounterDataTrackIndex_Info);
+ZARN_FIELD_TYPE(Zarn::HistoryDataTrackIndex, info(0), Zarn::HistoryDataTrackIndex_Info);
+ZARN_FIELD_TYPE(Zarn::IODataTrackIndex, info(0), Zarn::IODataTrackIndex_Info);
+ZARN_FIELD_TYPE(Zarn::ObjectDataTrackIndex, info(0), Zarn::ObjectDataTrackIndex_Info);
+ZARN_FIELD_TYPE(Zarn::RawDataTrackIndex, info(0), Zarn::RawDataTrackIndex_Info);
+ZARN_FIELD_TYPE(Zarn::SpectrumDataTrackIndex, info(0), Zarn::SpectrumDataTrackIndex_Info);
+
+#undef ZARN_FIELD_TYPE
+
+TEST(SchemaWireForm, OneofsHoldTheirMembers) {
+    // Setting one member clears the other, in both oneofs.
+    Zarn::IOData io;
+    io.mutable_values()->add_values(1.0f);
+    io.set_state(false);
+    EXPECT_EQ(io.ioValue_case(), Zarn::IOData::kState);
+    EXPECT_FALSE(io.has_values());
+    Zarn::DataSource_Specialization specialization;
+    specialization.set_nospecialization(true);
+    specialization.set_iotype(Zarn::IO_DYNAMIC_INPUT);
+    EXPECT_EQ(specialization.type_case(), Zarn::DataSource_Specialization::kIoType);
+    EXPECT_EQ(hex(serializeDeterministic(specialization)), "18 00");
 }
 
 TEST(SchemaWireForm, TesmarMapEntriesCarryKeyAndValue) {

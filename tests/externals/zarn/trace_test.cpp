@@ -176,6 +176,30 @@ TEST(TraceHolder, SinkReplacingItselfDuringWriteIsDestroyedAfterwards) {
     EXPECT_TRUE(next->sinkDestroyed);
 }
 
+// Replaces itself during its write and traces a farewell line from its destructor.
+class FarewellTrace : public Trace {
+public:
+    explicit FarewellTrace(std::shared_ptr<testing::TraceLog> next)
+        : Trace(kTraceDetail), next(std::move(next)) {}
+    ~FarewellTrace() override { traceAt(3, "farewell"); }
+    bool isValid() const override { return true; }
+    void write(int, const Location&, const std::string&) override {
+        Trace::instance().setTrace(new testing::RecordingTrace(next, kTraceDetail));
+    }
+    std::shared_ptr<testing::TraceLog> next;
+};
+
+TEST(TraceHolder, RetiredSinkMayTraceFromItsDestructor) {
+    auto next = std::make_shared<testing::TraceLog>();
+    Trace::instance().setTrace(new FarewellTrace(next));
+    traceAt(0, "first");
+    ASSERT_EQ(next->lines.size(), 1u) << "the farewell reaches the new sink once";
+    EXPECT_EQ(next->lines[0].text, "farewell ");
+    traceAt(0, "second");
+    EXPECT_EQ(next->lines.size(), 2u);
+    Trace::instance().setTrace(nullptr);
+}
+
 TEST(TraceHolder, ThrowingSinkDoesNotBreakTheCaller) {
     struct Throwing : Trace {
         Throwing() : Trace(kTraceDetail) {}

@@ -15,7 +15,7 @@ class CounterDataPrivate;
 // timestamp, flags, value
 using CounterValue = std::tuple<uint64_t, uint32_t, int64_t>;
 
-class CounterData : public DataSample<CounterValue> {
+class CounterData final : public DataSample<CounterValue> {
 public:
     CounterData();
     explicit CounterData(const CounterValue& value);

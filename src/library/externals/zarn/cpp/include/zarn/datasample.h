@@ -28,7 +28,8 @@ public:
     bool save(FileStream& stream, const std::shared_ptr<DataTrackIndex>& index) const;
 
 protected:
-    // Samples are always destroyed as their own class, never through this interface.
+    // Samples are always destroyed as their own class, never through this interface; the
+    // sample classes are final, so nothing else can be destroyed in their place.
     ~DataSampleInterface() = default;
 };
 

@@ -15,7 +15,7 @@ class HistoryDataPrivate;
 // timestamp, flags, value
 using HistoryPoint = std::tuple<uint64_t, uint32_t, float>;
 
-class HistoryData : public DataSample<HistoryPoint> {
+class HistoryData final : public DataSample<HistoryPoint> {
 public:
     // Flag bits that mark a point taken after a parameter or a baseline change.
     static constexpr uint32_t kParameterChangedFlag = 0x10000;

@@ -15,7 +15,7 @@ class ObjectDataPrivate;
 // timestamp, flags, value, speed, reference
 using ObjectPoint = std::tuple<uint64_t, uint32_t, float, float, float>;
 
-class ObjectData : public DataSample<ObjectPoint> {
+class ObjectData final : public DataSample<ObjectPoint> {
 public:
     ObjectData();
     ObjectData(const ObjectData& other);

@@ -12,7 +12,7 @@ namespace zarn {
 
 class RawDataPrivate;
 
-class RawData : public DataSample<float> {
+class RawData final : public DataSample<float> {
 public:
     RawData();
     // Copies the values, timestamp, flags and sample rate.

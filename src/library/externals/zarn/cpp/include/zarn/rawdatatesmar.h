@@ -12,7 +12,7 @@ namespace zarn {
 
 class RawDataTesmarPrivate;
 
-class RawDataTesmar : public DataSample<TesmarTuple> {
+class RawDataTesmar final : public DataSample<TesmarTuple> {
 public:
     static constexpr uint32_t kDefaultSampleRate = 100000;
 

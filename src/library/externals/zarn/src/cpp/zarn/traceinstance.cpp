@@ -1,6 +1,7 @@
 #include "zarn/traceinstance.h"
 
 #include <utility>
+#include <vector>
 
 #include "zarn/trace.h"
 
@@ -35,8 +36,10 @@ void TraceInstance::log(int level, const Location& location, const std::string& 
     } catch (...) {
         // A sink is the user's code; what it throws must not leave the library.
     }
-    if (--writeDepth == 0) {
-        retired.clear();
+    if (--writeDepth == 0 && !retired.empty()) {
+        // Taken out first: a retired sink's destructor may trace, which comes back here.
+        std::vector<std::unique_ptr<Trace>> done;
+        done.swap(retired);
     }
 }
 
