@@ -20,12 +20,20 @@ void traceAt(int level, const char* text) {
 }
 
 TEST(TraceHolder, WithoutSinkTracingDoesNothing) {
+    auto log = std::make_shared<testing::TraceLog>();
+    Trace::instance().setTrace(new testing::RecordingTrace(log, kTraceDetail));
     Trace::instance().setTrace(nullptr);
+    EXPECT_TRUE(log->sinkDestroyed) << "uninstalling destroys the sink";
     for (int level : {0, 1, 2, 3, 7, -1}) {
         traceAt(level, "dropped");
     }
     Trace::instance().error() << "dropped" << 1;
-    SUCCEED();
+    EXPECT_TRUE(log->lines.empty());
+
+    // The holder keeps working once a sink is installed again.
+    ScopedRecordingTrace trace;
+    traceAt(0, "kept");
+    EXPECT_EQ(trace.lines().size(), 1u);
 }
 
 TEST(TraceHolder, ThresholdDecidesWhichLevelsPass) {
