@@ -91,6 +91,9 @@ TEST(SetError, SinglePartIsUsedUnchanged) {
     p.setError(Error::InvalidArguments, Location(), std::string(" padded "));
     EXPECT_EQ(p.lastError()->text(), " padded ");
     EXPECT_EQ(ObjectPrivate::joinParts({"a", "", "b"}), "a  b");
+    const char* missing = nullptr;
+    p.setError(Error::InvalidArguments, Location(), "No path [", missing, "]");
+    EXPECT_EQ(p.lastError()->text(), "No path [ (null) ]") << "a null text does not crash";
     EXPECT_EQ(ObjectPrivate::joinParts({}), "");
 }
 

@@ -30,8 +30,7 @@ public:
     template <class First, class... Rest>
     void setError(Error::Code code, const Location& location, const First& first,
                   const Rest&... rest) {
-        setError(Error(code, joinParts({std::string(first), std::string(rest)...})), location,
-                 true);
+        setError(Error(code, joinParts({partText(first), partText(rest)...})), location, true);
     }
 
     // Null until the first setError.
@@ -46,6 +45,10 @@ protected:
     void setName(const std::string& name) { objectName = name; }
 
 private:
+    // A null C string reads "(null)", as it does in a trace line.
+    static std::string partText(const char* part) { return part != nullptr ? part : "(null)"; }
+    static const std::string& partText(const std::string& part) { return part; }
+
     std::unique_ptr<Error> lastErrorValue;
     std::string objectName = "Object";
 };
