@@ -8,6 +8,7 @@
 #include "kivUtilities/result.h"
 #include "platform/thread.h"
 #include "stack_test_util.h"
+#include "trace_capture.h"
 
 using namespace kivUtilities;
 using namespace kivtest;
@@ -71,12 +72,14 @@ TEST_F(CommStackTest, VersionAnsweredOnlyAfterThreeTimeOuts_BecomesReady) {
     device.on(3, 0, {Action::silence(), Action::silence(), Action::silence()},
               Action::record(2, 0, frames::versionRecord(DeviceIdentity())));
     auto timings = fastTimings();
+    TraceCapture trace;
     CKivCommStack stack(timings);
     const auto start = Clock::now();
     connect(stack, device);
     ASSERT_TRUE(waitReady(stack, 4000));
     EXPECT_GE(msBetween(start, Clock::now()), 3 * timings.initAttemptTimeoutMs);
     EXPECT_EQ(4u, device.framesOf(3).size()) << "each attempt is a new request";
+    EXPECT_EQ(3u, trace.count(kivUtilities::trace::kError, "Querying MSG_GET_VERSION.0 failed (time out)."));
 }
 
 // The real 1000 ms per attempt.
@@ -125,11 +128,14 @@ TEST_F(CommStackTest, FieldbusStateNeverAnswered_FailsAfterFifteenAttempts) {
     device.always(74, 5000, Action::silence());
     auto timings = fastTimings();
     timings.initAttemptTimeoutMs = 30;
+    TraceCapture trace;
     CKivCommStack stack(timings);
     connect(stack, device);
     ASSERT_TRUE(waitFailed(stack, 5000));
     EXPECT_EQ(ResultCode::ERR_TIME_OUT, stack.status());
     EXPECT_EQ(15u, device.framesOf(74).size());
+    EXPECT_EQ(14u, trace.count(kivUtilities::trace::kInformation, "Querying MSG_GET_FIELDBUS.5000 timed out. Next try..."));
+    EXPECT_EQ(1u, trace.count(kivUtilities::trace::kError, "Querying MSG_GET_FIELDBUS.5000 failed (time out)."));
 }
 
 TEST_F(CommStackTest, AcknowledgementToTheVersionRequest_FailsTheInitialisation) {

@@ -152,6 +152,42 @@ TEST_F(TcpSocketTest, DeviceClose_ReportsLossAfterThePauseAndReconnects) {
     EXPECT_LT(msBetween(lost[0].time, accepts[1]), 800);
 }
 
+// Runs with the real pauses: 1000 ms before the loss is reported, 1000 ms more before the
+// next attempt.
+TEST_F(TcpSocketTest, DeviceClose_WithTheRealPauses_ReconnectsAboutTwoSecondsLater) {
+    SimulatedDevice device;
+    RecordingListener listener;
+    CTcpSocket socket(&listener);
+    socket.connectTo("127.0.0.1", device.port());
+    ASSERT_TRUE(listener.waitFor(SocketEvent::connected, 1, 2000));
+    ASSERT_TRUE(device.waitForConnections(1, 2000));
+    const auto closedAt = Clock::now();
+    device.closeClient();
+    ASSERT_TRUE(device.waitForConnections(2, 4000));
+    auto lost = listener.eventsOf(SocketEvent::lost);
+    ASSERT_EQ(1u, lost.size());
+    EXPECT_GE(msBetween(closedAt, lost[0].time), 990);
+    EXPECT_LT(msBetween(closedAt, lost[0].time), 1300);
+    EXPECT_GE(msBetween(closedAt, device.acceptTimes()[1]), 1990);
+    EXPECT_LT(msBetween(closedAt, device.acceptTimes()[1]), 2500);
+}
+
+TEST_F(TcpSocketTest, DeviceThatComesBack_IsReconnectedWithoutHelp) {
+    SimulatedDevice device;
+    RecordingListener listener;
+    CTcpSocket socket(&listener, fastTimings());
+    socket.connectTo("127.0.0.1", device.port());
+    ASSERT_TRUE(listener.waitFor(SocketEvent::connected, 1, 2000));
+    ASSERT_TRUE(device.waitForConnections(1, 2000));
+    device.comeBackAfter(500);
+    ASSERT_TRUE(listener.waitFor(SocketEvent::connected, 2, 3000));
+    auto lost = listener.eventsOf(SocketEvent::lost);
+    ASSERT_GE(lost.size(), 2u);
+    EXPECT_EQ(ResultCode::ERR_CONNECTION_LOST, lost[0].code);
+    EXPECT_EQ(ResultCode::ERR_CONNECT, lost[1].code) << "refused while the device is away";
+    EXPECT_EQ(2, device.connectionCount());
+}
+
 // Runs with the real 1000 ms pause.
 TEST_F(TcpSocketTest, RefusedPort_ReportsConnectFailureAboutOncePerSecond) {
     SimulatedDevice device;
