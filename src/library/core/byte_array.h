@@ -2,6 +2,7 @@
 // The readers take a running offset and an error callback (may be empty); past the end
 // they call the callback and then throw std::out_of_range("Offset is out of range").
 // Bounds are compared in 64-bit arithmetic, so no offset or length wraps.
+// A plain value without a lock; the static readers touch only their arguments.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The host-facing camel-case code names (ICore::notificationCodeToString).
+// A constant table; callable from any thread.
 #pragma once
 
 #include <cstdint>
