@@ -210,3 +210,21 @@ TEST_F(MessageSocketTcpTest, Finalize_JoinsTheWorkerAndEmptiesTheQueue) {
     EXPECT_EQ(0u, socket->finalize()) << "finalize twice is harmless";
     socket.reset();
 }
+
+TEST_F(MessageSocketTcpTest, FinalizeFromTheWorkerThread_IsDeferredAndTheSocketCanStartAgain) {
+    const int threads = platform::CThread::liveCount();
+    std::atomic<uint32_t> fromWorker{0xFFFFFFFF};
+    owner.setOnReceived([&](const CKivMessageInstance& m) {
+        if (m.id == 107) fromWorker = socket->finalize();
+    });
+    device.sendToClient(frames::frame(107, 0, Bytes{1, 0, 0, 0}));
+    ASSERT_TRUE(eventually([&] { return fromWorker.load() == 0; }, 2000));
+    ASSERT_TRUE(device.waitForClientClosed(2000));
+    EXPECT_TRUE(eventually([&] { return platform::CThread::liveCount() == threads - 1; }, 2000))
+        << "the worker ends once its call returns";
+    owner.setOnReceived(nullptr);
+    ASSERT_EQ(0u, socket->initialize());
+    ASSERT_EQ(0u, socket->connectTo("127.0.0.1", device.port()));
+    ASSERT_TRUE(owner.waitForConnects(2, 2000));
+    EXPECT_EQ(threads, platform::CThread::liveCount()) << "the old worker has been joined";
+}

@@ -46,6 +46,7 @@ CMessageSocketTcp::~CMessageSocketTcp() {
     reapRetired();
     // A socket whose worker thread is this very thread cannot be joined here; it is left
     // alive rather than destroyed under its running thread.
+    std::lock_guard<std::mutex> lock(retiredMutex_);
     for (auto& socket : retired_) socket.release();
 }
 
@@ -96,10 +97,12 @@ uint32_t CMessageSocketTcp::finalize() {
             std::lock_guard<std::recursive_mutex> lock(queueMutex_);
             dead = std::move(tcpSocket_);
         }
-        if (dead && dead->isWorkerThread())
+        if (dead && dead->isWorkerThread()) {
+            std::lock_guard<std::mutex> retiredLock(retiredMutex_);
             retired_.push_back(std::move(dead));
-        else
+        } else {
             receiveBuffer_.clear();
+        }
         dead.reset();
     }
     clearQueue();
@@ -111,14 +114,20 @@ uint32_t CMessageSocketTcp::finalize() {
 }
 
 void CMessageSocketTcp::reapRetired() {
-    for (auto it = retired_.begin(); it != retired_.end();) {
-        if ((*it)->isWorkerThread()) {
-            ++it;
-            continue;
+    std::vector<std::unique_ptr<CTcpSocket>> ended;
+    {
+        std::lock_guard<std::mutex> lock(retiredMutex_);
+        for (auto it = retired_.begin(); it != retired_.end();) {
+            if ((*it)->isWorkerThread()) {
+                ++it;
+                continue;
+            }
+            ended.push_back(std::move(*it));
+            it = retired_.erase(it);
         }
-        (*it)->closeConnection();
-        it = retired_.erase(it);
     }
+    // Destroying a socket joins its worker thread.
+    ended.clear();
 }
 
 std::string CMessageSocketTcp::remoteHost() const {

@@ -90,6 +90,7 @@ private:
 
     std::unique_ptr<CTcpSocket> tcpSocket_;  // replaced only under the queue mutex
     // Sockets finalised from their own worker thread, destroyed once that thread is gone.
+    std::mutex retiredMutex_;  // guards retired_ only; never held while joining
     std::vector<std::unique_ptr<CTcpSocket>> retired_;
     std::atomic<bool> finalized_{false};
     mutable std::mutex hostMutex_;
