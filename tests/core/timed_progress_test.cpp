@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/callback_handler.h"
@@ -120,13 +121,30 @@ TEST(TimedProgress, TwentySecondsStepsByFiveEveryFourSeconds) {
 }
 
 TEST(TimedProgress, DestructionDrainsTheQueueOnTheDestroyingThread) {
+    // Not the owner thread: its values wait in the queue until the destructor drains it.
     std::vector<int> values;
-    {
-        CTimedProgress progress(15, [&](int8_t v) { values.push_back(v); }, nullptr);
-        progress.tick();
-    }
-    EXPECT_EQ(values.front(), 0);
-    EXPECT_EQ(values.back(), 100);
+    std::vector<std::thread::id> threads;
+    size_t deliveredBeforeTheEnd = 99;
+    std::thread::id worker;
+    std::thread operation([&] {
+        worker = std::this_thread::get_id();
+        int64_t clock = 0;
+        {
+            CTimedProgress progress(
+                4,
+                [&](int8_t v) {
+                    values.push_back(v);
+                    threads.push_back(std::this_thread::get_id());
+                },
+                nullptr, [&clock] { return ++clock; });
+            progress.tick();
+            deliveredBeforeTheEnd = values.size();
+        }
+    });
+    operation.join();
+    EXPECT_EQ(deliveredBeforeTheEnd, 0u);
+    EXPECT_EQ(values, (std::vector<int>{0, 10, 100}));
+    for (const std::thread::id& thread : threads) EXPECT_EQ(thread, worker);
 }
 
 TEST(TimedProgress, ReportCapsAtHundred) {
