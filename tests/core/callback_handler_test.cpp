@@ -139,6 +139,32 @@ TEST_F(CallBackHandlerTest, ThrowingTraceFunctionDoesNotStopLaterLines) {
     EXPECT_NE(seen[2].find("third"), std::string::npos);
 }
 
+TEST_F(CallBackHandlerTest, ThrowingListenerOrProgressFunctionDoesNotStopLaterEntries) {
+    class ThrowingListener : public ITraceListener {
+    public:
+        void trace(uint8_t, const std::string& text) override {
+            seen.push_back(text);
+            throw std::runtime_error("host failure");
+        }
+        std::vector<std::string> seen;
+    } listener;
+    core->setTraceListener(&listener);
+    listener.seen.clear();
+    std::vector<int> values;
+    std::thread producer([&] {
+        KIV_TRACE(trace::kInformation, "Test::producer", "first");
+        CCallBackHandler::instance().progress(10, [](int8_t) { throw 7; });
+        CCallBackHandler::instance().progress(20, [&](int8_t v) { values.push_back(v); });
+        KIV_TRACE(trace::kInformation, "Test::producer", "last");
+    });
+    producer.join();
+    EXPECT_NO_THROW(drain());
+    ASSERT_EQ(listener.seen.size(), 2u);
+    EXPECT_NE(listener.seen[1].find("last"), std::string::npos);
+    EXPECT_EQ(values, (std::vector<int>{20}));
+    core->setTraceListener(nullptr);
+}
+
 TEST_F(CallBackHandlerTest, ListenerAndFunctionReplaceEachOther) {
     RecordingListener listener;
     TraceRecorder later;
