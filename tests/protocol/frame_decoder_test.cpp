@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <random>
 #include <thread>
@@ -130,6 +131,25 @@ TEST_F(FrameDecoderTest, FrameWithIndexOutOfRangeWaitsUntilItHasArrived) {
     EXPECT_EQ(messages[0], CKivMessageInstance(2, 0, pattern(48, 9)));
 }
 
+// The same for a variable record: its length follows from its count, so it is skipped
+// whole too, once all of it has arrived.
+TEST_F(FrameDecoderTest, VariableFrameWithIndexOutOfRangeIsSkippedWhole) {
+    registry.registerMessages(0, 0x20000);
+    ByteArray rejectedPayload = spectrumFragment(0, 1, 4);  // 28 bytes; MSG_SPECTRUM has 4 instances
+    const ByteArray hidden = frame(0, 0, acknowledgement(99, 0, 0));
+    std::copy(hidden.begin(), hidden.end(), rejectedPayload.begin() + 12);
+    const ByteArray rejected = frame(201, 4, rejectedPayload);
+    ByteArray buffer(rejected.begin(), rejected.end() - 1);
+    EXPECT_TRUE(decodeAll(registry, buffer).empty());
+    EXPECT_EQ(buffer.size(), rejected.size() - 1) << "an incomplete rejected frame waits for its rest";
+    buffer.push_back(rejected.back());
+    appendFrame(buffer, 201, 3, spectrumFragment(0, 1, 2));
+    const auto messages = decodeAll(registry, buffer);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], CKivMessageInstance(201, 3, spectrumFragment(0, 1, 2)));
+    EXPECT_TRUE(buffer.empty());
+}
+
 TEST_F(FrameDecoderTest, CountAboveTheMaximumIsSkippedByOneByte) {
     registry.registerMessages(0, 0x20000);
     ByteArray buffer = frame(201, 0, kivUtilities::testing::variablePayload(12, 2, 1025, 0));
@@ -137,6 +157,26 @@ TEST_F(FrameDecoderTest, CountAboveTheMaximumIsSkippedByOneByte) {
     const auto messages = decodeAll(registry, buffer);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], CKivMessageInstance(201, 1, spectrumFragment(0, 1, 2)));
+}
+
+// Every kind of rejected input in a row, then a real frame: the frame is found and the
+// buffer ends empty. The filler 0xEE keeps the bytes inside the rejected frames from
+// spelling a registered id.
+TEST_F(FrameDecoderTest, GarbageOfEveryKindBeforeAFrameIsSkipped) {
+    registry.registerMessages(0, 0x20000);
+    ByteArray buffer{0x55};                                // a stray byte
+    appendFrame(buffer, 200, 0xEEEE, ByteArray(6, 0xEE));  // an id the device set lacks
+    ByteArray corrupt(12, 0xEE);                           // spectrum counting 1025 values
+    corrupt[2] = 0x01;
+    corrupt[3] = 0x04;
+    appendFrame(buffer, 201, 0xEEEE, corrupt);
+    appendFrame(buffer, 2, 1, ByteArray(48, 0xEE));        // FWVersion has one instance
+    const ByteArray ack = acknowledgement(35, 0, -12);
+    appendFrame(buffer, 0, 0, ack);
+    const auto messages = decodeAll(registry, buffer);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], CKivMessageInstance(0, 0, ack));
+    EXPECT_TRUE(buffer.empty());
 }
 
 TEST_F(FrameDecoderTest, EmptyRegistryDropsAllButTheLastThreeBytes) {

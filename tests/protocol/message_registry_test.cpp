@@ -48,6 +48,7 @@ TEST(MessageRegistry, IdSetsByProgramTypeAndProtocolVersion) {
     auto with72 = [](IdSet s) { s.erase(1); s.insert(72); return s; };
     const Case cases[] = {
         {"Standard 0x0600", 0, 0x0600, unite({kCommon, kMonitoring, kStandard})},
+        {"Standard 0x06FF", 0, 0x06FF, unite({kCommon, kMonitoring, kStandard})},
         {"Standard 0x0700", 0, 0x0700, unite({kCommon, kMonitoring, kSince0700, kStandard})},
         {"Standard 0x0AFF", 0, 0x0AFF, unite({kCommon, kMonitoring, kSince0700, kStandard})},
         {"Standard 0x0B00", 0, 0x0B00, with72(unite({kCommon, kMonitoring, kSince0700, kStandard}))},
@@ -80,6 +81,7 @@ TEST(MessageRegistry, OlderProtocolUsesTheMonitoringRecordsOfItsFamily) {
     };
     const Case cases[] = {
         {0x0600, 44, "Monitoring", 1},       {0x0700, 44, "MSG_XET_MONITORING", 1},
+        {0x06FF, 44, "Monitoring", 1},       {0x06FF, 107, "MonSystemMode", 1},
         {0x0600, 45, "Monitoring", 1},       {0x0600, 113, "MonClient", 1},
         {0x0700, 113, "MSG_CLIENT", 3},      {0x0600, 106, "MSG_RPM", 24},
         {0x0600, 111, "MonAuxMapped", 2},    {0x0700, 70, "MSG_XET_SENSOROFFSET", 1},

@@ -42,6 +42,134 @@ TEST(MessageCatalogue, HoldsEveryRowWithUniqueRecordNames) {
     EXPECT_TRUE(records.count("nKIV::ExtSub::Stream"));
 }
 
+// The device's catalogue, row by row in its own order: a mistyped id, count or size in
+// the table shows here.
+TEST(MessageCatalogue, EveryRowHoldsTheDevicesIdsCountsAndSizes) {
+    struct Row {
+        const char* record;
+        const char* name;
+        uint16_t id;
+        int32_t requestId;
+        uint32_t instances;
+        uint32_t capacity;  // the fixed size, or the most a variable payload holds
+        uint32_t head;      // variable payloads: head + unit * (u16 at countOffset)
+        uint32_t countOffset;
+        uint32_t unit;
+    };
+    const Row rows[] = {
+        {"Acknowledge", "Acknowledge", 0, -1, 1, 8, 0, 0, 0},
+        {"nKIV::MSG_SET_FIRMWARE", "MSG_SET_FIRMWARE", 1, -1, 1024, 256, 0, 0, 0},
+        {"FWVersion", "Version", 2, 3, 1, 48, 0, 0, 0},
+        {"nKIV::MSG_XET_INFO_ORIGINATOR", "MSG_XET_INFO_ORIGINATOR", 4, 5, 1, 256, 0, 0, 0},
+        {"nKIV::MSG_XET_INFO_LOCATION", "MSG_XET_INFO_LOCATION", 6, 7, 1, 256, 0, 0, 0},
+        {"nKIV::MSG_XET_SENSORNAME", "MSG_XET_SENSORNAME", 8, 9, 1, 128, 0, 0, 0},
+        {"nKIV::MSG_XET_SENSOR", "MSG_XET_SENSOR", 10, 11, 1, 92, 0, 0, 0},
+        {"nKIV::MSG_XET_COMMUNICATION", "MSG_XET_COMMUNICATION", 12, 13, 1, 52, 0, 0, 0},
+        {"nKIV::MSG_XET_AUX", "MSG_XET_AUX", 14, 15, 2, 52, 0, 0, 0},
+        {"nKIV::MSG_XET_SIGNALLING", "MSG_XET_SIGNALLING", 16, 17, 1, 56, 0, 0, 0},
+        {"nKIV::MSG_XET_SYSTEM", "MSG_XET_SYSTEM", 18, 19, 1, 108, 0, 0, 0},
+        {"nKIV::MSG_XET_EVENT", "MSG_XET_EVENT", 22, 23, 1, 128, 0, 0, 0},
+        {"nKIV::MSG_XET_EMPHASIS", "MSG_XET_EMPHASIS", 24, 25, 24, 256, 0, 0, 0},
+        {"nKIV::MSG_XET_COEFF", "MSG_XET_COEFF", 26, 27, 24, 256, 0, 0, 0},
+        {"nKIV::MSG_XET_OBJECT", "MSG_XET_OBJECT", 28, 29, 24, 100, 0, 0, 0},
+        {"nKIV::ExtSub::Subobject", "Subobject", 30, 31, 128, 80, 0, 0, 0},
+        {"nKIV::Standard::MSG_XET_SUBOBJECT", "MSG_XET_SUBOBJECT", 30, 31, 128, 80, 0, 0, 0},
+        {"nKIV::Stream::Subobject", "Subobject", 30, 31, 24, 80, 0, 0, 0},
+        {"nKIV::MSG_XET_RPM", "MSG_XET_RPM", 32, 33, 24, 76, 0, 0, 0},
+        {"nKIV::MSG_XET_MODE", "MSG_XET_MODE", 34, 35, 1, 4, 0, 0, 0},
+        {"nKIV::MSG_XET_TEACH", "MSG_XET_TEACH", 36, 37, 24, 12, 0, 0, 0},
+        {"nKIV::MSG_XET_RPM_VALUE", "MSG_XET_RPM_VALUE", 38, 39, 24, 4, 0, 0, 0},
+        {"nKIV::MSG_XET_VARIANT", "MSG_XET_VARIANT", 40, 41, 1, 4, 0, 0, 0},
+        {"nKIV::MSG_XET_HISTORY", "MSG_XET_HISTORY", 42, 43, 32767, 264, 0, 0, 0},
+        {"nKIV::MSG_XET_MONITORING", "MSG_XET_MONITORING", 44, 45, 1, 32, 0, 0, 0},
+        {"nKIV::Monitoring6", "Monitoring", 44, 45, 1, 32, 0, 0, 0},
+        {"nKIV::MSG_DO_TEACH", "MSG_DO_TEACH", 46, -1, 1, 8, 0, 0, 0},
+        {"nKIV::MSG_LOGIN", "MSG_LOGIN", 47, -1, 8, 32, 0, 0, 0},
+        {"nKIV::MSG_CHANGE_PASSWORD", "MSG_CHANGE_PASSWORD", 48, -1, 7, 68, 0, 0, 0},
+        {"nKIV::MSG_RESET", "MSG_RESET", 49, -1, 1, 1, 0, 0, 0},
+        {"nKIV::ExtSub::Measure", "Measure", 50, -1, 4, 20, 0, 0, 0},
+        {"nKIV::Standard::MSG_DO_MEASURE", "MSG_DO_MEASURE", 50, -1, 4, 20, 0, 0, 0},
+        {"nKIV::Standard::MSG_SET_MEASURE_FIR", "MSG_SET_MEASURE_FIR", 52, -1, 2, 224, 0, 0, 0},
+        {"nKIV::Standard::MSG_SET_OUTPUT", "MSG_SET_OUTPUT", 53, -1, 1, 12, 0, 0, 0},
+        {"nKIV::MSG_REQUEST_MONITORING", "MSG_REQUEST_MONITORING", 55, -1, 1, 32, 0, 0, 0},
+        {"nKIV::RequestMonitoring6", "RequestMonitoring", 55, -1, 1, 32, 0, 0, 0},
+        {"nKIV::MSG_XET_CLIENT", "MSG_XET_CLIENT", 56, 57, 4, 8, 0, 0, 0},
+        {"nKIV::MSG_XET_ACCESS_RIGHTS", "MSG_XET_ACCESS_RIGHTS", 59, 60, 8, 4, 0, 0, 0},
+        {"nKIV::Standard::Unit", "MSG_UNIT", 61, 62, 1, 24, 0, 0, 0},
+        {"nKIV::MSG_SELECT_PROTOCOL", "MSG_SELECT_PROTOCOL", 63, -1, 1, 4, 0, 0, 0},
+        {"nKIV::MSG_SWITCH_EVENT", "MSG_SWITCH_EVENT", 64, -1, 1, 8, 0, 0, 0},
+        {"nKIV::MSG_XET_COUNTER", "MSG_XET_COUNTER", 65, 66, 1, 256, 0, 0, 0},
+        {"nKIV::MSG_RESET_COUNTER", "MSG_RESET_COUNTER", 67, -1, 32, 4, 0, 0, 0},
+        {"nKIV::MSG_XET_SENSOROFFSET", "MSG_XET_SENSOROFFSET", 70, 71, 1, 16, 0, 0, 0},
+        {"nKIV::MSG_SET_FIRMWARE_11", "MSG_SET_FIRMWARE_11", 72, -1, 1024, 256, 0, 0, 0},
+        {"nKIV::Fieldbus::MSG_XET_FIELDBUS", "MSG_XET_FIELDBUS", 73, 74, 65535, 256, 0, 0, 0},
+        {"nKIV::MSG_ADJUST_TIME", nullptr, 75, -1, 1, 4, 0, 0, 0},
+        {"nKIV::MSG_XET_INFO_LOM", "MSG_XET_INFO_LOM", 76, 77, 96, 256, 0, 0, 0},
+        {"nKIV::MSG_SET_PACKET_VERSION", "MSG_SET_PACKET_VERSION", 78, -1, 1, 4, 0, 0, 0},
+        {"nKIV::MSG_CLEAR_LOM_FLAGS", "MSG_CLEAR_LOM_FLAGS", 79, -1, 1, 1, 0, 0, 0},
+        {"nKIV::MSG_XET_LOM_FLAGS", "MSG_XET_LOM_FLAGS", 80, 81, 1, 4, 0, 0, 0},
+        {"nKIV::MSG_XET_GATE", "MSG_XET_GATE", 84, 85, 1, 36, 0, 0, 0},
+        {"nKIV::MSG_SIGNALLING", "MSG_SIGNALLING", 101, -1, 1, 8, 0, 0, 0},
+        {"nKIV::MonSignalling6", "MonSignalling", 101, -1, 1, 8, 0, 0, 0},
+        {"nKIV::MSG_OBJECT_LEVEL", "MSG_OBJECT_LEVEL", 102, -1, 24, 16, 0, 0, 0},
+        {"nKIV::MSG_OBJECT_RESULT", "MSG_OBJECT_RESULT", 103, -1, 24, 12, 0, 0, 0},
+        {"nKIV::ExtSub::MonSubobjectResult", "MonSubobjectResult", 104, -1, 128, 16, 0, 0, 0},
+        {"nKIV::Standard::MSG_SUBOBJECT_RESULT", "MSG_SUBOBJECT_RESULT", 104, -1, 128, 16, 0, 0, 0},
+        {"nKIV::MSG_TEACH", "MSG_TEACH", 105, -1, 24, 4, 0, 0, 0},
+        {"nKIV::MonTeach6", "MonTeach", 105, -1, 24, 4, 0, 0, 0},
+        {"nKIV::MSG_RPM", "MSG_RPM", 106, -1, 24, 4, 0, 0, 0},
+        {"nKIV::MonRPM6", "MSG_RPM", 106, -1, 24, 4, 0, 0, 0},
+        {"nKIV::MSG_SYSTEM_MODE", "MSG_SYSTEM_MODE", 107, -1, 1, 4, 0, 0, 0},
+        {"nKIV::MonSystemMode6", "MonSystemMode", 107, -1, 1, 4, 0, 0, 0},
+        {"nKIV::MSG_NOTE", "MSG_NOTE", 108, -1, 24, 16, 0, 0, 0},
+        {"nKIV::MonNote6", "MonNote", 108, -1, 24, 16, 0, 0, 0},
+        {"nKIV::MSG_SET", "MSG_SET", 109, -1, 1, 4, 0, 0, 0},
+        {"nKIV::MonSet6", "MonSet", 109, -1, 1, 4, 0, 0, 0},
+        {"nKIV::MSG_EVENT", "MSG_EVENT", 110, -1, 1, 4, 0, 0, 0},
+        {"nKIV::MonEvent6", "MonEvent", 110, -1, 1, 4, 0, 0, 0},
+        {"nKIV::MSG_AUX", "MSG_AUX", 111, -1, 2, 8, 0, 0, 0},
+        {"nKIV::MonAux6", "MonAuxMapped", 111, -1, 2, 8, 0, 0, 0},
+        {"nKIV::MSG_HISTORY", "MSG_HISTORY", 112, -1, 1, 1, 0, 0, 0},
+        {"nKIV::MonHistory6", "MonHistory", 112, -1, 1, 1, 0, 0, 0},
+        {"nKIV::MSG_CLIENT", "MSG_CLIENT", 113, -1, 3, 8, 0, 0, 0},
+        {"nKIV::MonClient6", "MonClient", 113, -1, 1, 8, 0, 0, 0},
+        {"nKIV::MSG_AUX_RAW", "MSG_AUX_RAW", 114, -1, 2, 8, 0, 0, 0},
+        {"nKIV::MonAuxRaw6", "MonAuxRaw", 114, -1, 2, 8, 0, 0, 0},
+        {"nKIV::MSG_COUNTER", "MSG_COUNTER", 115, -1, 1, 132, 0, 0, 0},
+        {"nKIV::MonCounter6", "MonCounter", 115, -1, 1, 132, 0, 0, 0},
+        {"nKIV::MSG_SENSOR_DC", "MSG_SENSOR_DC", 116, -1, 4, 4, 0, 0, 0},
+        {"nKIV::Fieldbus::MSG_OBJECT_UPDATE", "MSG_OBJECT_UPDATE", 117, -1, 24, 28, 0, 0, 0},
+        {"nKIV::Standard::MSG_SPECTRUM", "MSG_SPECTRUM", 201, -1, 4, 4108, 12, 2, 4},
+        {"nKIV::Standard::MSG_MEASURE_TIME", "MSG_MEASURE_TIME", 202, -1, 1, 12, 0, 0, 0},
+        {"nKIV::ExtSub::Stream", "Stream", 203, -1, 4, 1408, 8, 4, 2},
+        {"nKIV::Standard::MSG_MEASURE_STREAM", "MSG_MEASURE_STREAM", 203, -1, 4, 1408, 8, 4, 2},
+        {"nKIV::Stream::Stream", "Stream", 206, -1, 84, 1612, 12, 2, 4},
+        {"nKIV::Tesmar::MSG_TESMAR_RAW", "MSG_TESMAR_RAW", 207, -1, 128, 1608, 8, 4, 1},
+        {"AssembledSpectrum", nullptr, 1024, -1, 4, 4108, 0, 0, 0},
+    };
+    const size_t expectedRows = sizeof(rows) / sizeof(rows[0]);
+    ASSERT_EQ(static_cast<size_t>(nKIV::catalogueEnd() - nKIV::catalogueBegin()), expectedRows);
+    for (size_t i = 0; i < expectedRows; ++i) {
+        const Row& want = rows[i];
+        const nKIV::CatalogueRow& got = nKIV::catalogueBegin()[i];
+        SCOPED_TRACE(want.record);
+        EXPECT_STREQ(got.record, want.record);
+        if (want.name == nullptr)
+            EXPECT_EQ(got.name, nullptr);
+        else
+            EXPECT_STREQ(got.name, want.name);
+        EXPECT_EQ(got.id, want.id);
+        EXPECT_EQ(got.requestId, want.requestId);
+        EXPECT_EQ(got.rule.instances, want.instances);
+        EXPECT_EQ(got.rule.capacity, want.capacity);
+        EXPECT_EQ(got.rule.head, want.head);
+        EXPECT_EQ(got.rule.countOffset, want.countOffset);
+        EXPECT_EQ(got.rule.unit, want.unit);
+        // Only the fieldbus pages take any index.
+        EXPECT_EQ(got.rule.checksIndex, want.id != 73);
+    }
+}
+
 TEST(MessageCatalogue, OnlyTheFiveStreamAndSpectrumRecordsAreVariable) {
     std::set<std::string> variable;
     for (auto row = nKIV::catalogueBegin(); row != nKIV::catalogueEnd(); ++row)
@@ -172,6 +300,8 @@ TEST(MessageDecode, SpectrumFragmentNeedsItsCountedValues) {
     EXPECT_EQ(spectrum.payload().valueCount, 3);
     EXPECT_EQ(spectrum.decode(three.data(), 11, 0), -1);  // below the head whatever the count
     EXPECT_EQ(spectrum.decode(three.data(), 24, 4), 0);
+    EXPECT_EQ(spectrum.decode(three.data(), 11, 4), 0);  // the index is tested before the head
+    EXPECT_EQ(spectrum.payload().valueCount, 3);
 }
 
 // Every variable record at its maximum, one above it, and with counts that a 16-bit size
@@ -217,9 +347,15 @@ TEST(MessageDecode, VariableRecordsAtAboveAndWrappingTheirMaximum) {
             EXPECT_EQ(c.message->decode(bad.data(), static_cast<int32_t>(bad.size()), 0), 0) << "count " << count;
             EXPECT_EQ(0, std::memcmp(c.message->data(), before.data(), maxSize)) << "count " << count;
         }
-        // Index out of range on a well-formed frame.
-        EXPECT_EQ(c.message->decode(full.data(), static_cast<int32_t>(full.size()),
-                                    static_cast<uint16_t>(c.message->instanceCount())), 0);
+        // Index out of range: rejected before anything else is looked at, also while the
+        // head is incomplete; an index of 0x8000 and above is not a negative index.
+        for (uint32_t index : {c.message->instanceCount(), uint32_t{0x8000}, uint32_t{0xFFFF}}) {
+            for (size_t length : {full.size(), c.head - 1, size_t{0}})
+                EXPECT_EQ(c.message->decode(full.data(), static_cast<int32_t>(length), static_cast<uint16_t>(index)),
+                          0)
+                    << "index " << index << " length " << length;
+        }
+        EXPECT_EQ(0, std::memcmp(c.message->data(), before.data(), maxSize));
     }
 }
 

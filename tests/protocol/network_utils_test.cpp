@@ -53,19 +53,29 @@ TEST(NetworkUtilsParseMac, AcceptsEitherCaseAndShortGroups) {
 TEST(NetworkUtilsParseMac, MalformedTextFailsAndWritesNothing) {
     struct Case {
         const char* text;
+        bool malformed;  // false: six well-formed groups, one of them above 0xFF
     };
-    const Case cases[] = {{"00:02:01:2A:FF"},       {"00:02:01:2A:FF:100"}, {"00:02:01:2A:FF:0B:77"},
-                          {"00:02:01:2A:FF:0B "},   {"00-02-01-2A-FF-0B"},  {"00:02::2A:FF:0B"},
-                          {""},                     {"0x0:2:1:2a:ff:b"},    {"00:02:01:2A:FF:G0"},
-                          {"+0:02:01:2A:FF:0B"},    {"1FF:02:01:2A:FF:0B"}, {"00:02:01:2A:FF:"}};
+    const Case cases[] = {{"00:02:01:2A:FF", true},        {"00:02:01:2A:FF:100", false},
+                          {"00:02:01:2A:FF:0B:77", true},  {"00:02:01:2A:FF:0B ", true},
+                          {"00-02-01-2A-FF-0B", true},     {"00:02::2A:FF:0B", true},
+                          {"", true},                      {"0x0:2:1:2a:ff:b", true},
+                          {"00:02:01:2A:FF:G0", true},     {"+0:02:01:2A:FF:0B", true},
+                          {"1FF:02:01:2A:FF:0B", false},   {"00:02:01:2A:FF:", true},
+                          {"00:02:01:2A:FF:FFFFFFFFFFFF", false}, {"00:02:01:2A:100:0B:", true}};
     for (const Case& c : cases) {
         CapturedTrace trace;
         CNetworkUtils::MacAddress bytes{9, 9, 9, 9, 9, 9};
         EXPECT_EQ(CNetworkUtils::parseMacAddress(c.text, bytes), ResultCode::ERR_INVALID_STRING) << c.text;
         EXPECT_EQ(bytes, (CNetworkUtils::MacAddress{9, 9, 9, 9, 9, 9})) << c.text;
-        EXPECT_EQ(trace.matching(trace::kError, std::string("MAC parsing failed (") + c.text + ")").size(), 1u)
+        // A text that does not read as six groups says so; a group above a byte gives
+        // only the code's line.
+        EXPECT_EQ(trace.matching(trace::kError, std::string("MAC parsing failed (") + c.text + ")").size(),
+                  c.malformed ? 1u : 0u)
             << c.text;
-        EXPECT_EQ(trace.matching(trace::kError, ": ERR_INVALID_STRING").size(), 1u) << c.text;
+        const auto codeLines = trace.matching(trace::kError, ": ERR_INVALID_STRING");
+        ASSERT_EQ(codeLines.size(), 1u) << c.text;
+        EXPECT_EQ(codeLines[0].text.rfind(" CNetworkUtils::parseMacAddress-", 0), 0u) << codeLines[0].text;
+        EXPECT_EQ(trace.lines.size(), c.malformed ? 2u : 1u) << c.text;
     }
 }
 

@@ -57,6 +57,7 @@ TEST(ResponseStatistics, MeanDividesByEveryCountedRequest) {
     EXPECT_EQ(v.requestCount, 2);
     EXPECT_EQ(v.timeoutCount, 1);
     EXPECT_EQ(v.maximum, 1000);
+    EXPECT_EQ(v.minimum, 0);  // the sample meets the record's zero, as every later one does
 
     statistics.countError();
     statistics.addSample(1000);

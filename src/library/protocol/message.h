@@ -104,6 +104,9 @@ public:
     }
 
     int32_t decode(const uint8_t* bytes, int32_t length, uint16_t index) override {
+        // The index is judged before the length, so a rejected index gives 0 even while
+        // the head of a variable record is still incomplete.
+        if (T::kRule.checksIndex && index >= T::kRule.instances) return 0;
         if (bytes == nullptr) return -1;
         const size_t available = length < 0 ? 0 : static_cast<size_t>(length);
         const FrameMeasure m = measureFrame(T::kRule, bytes, available, index);

@@ -1,5 +1,6 @@
 #include "protocol/network_utils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -39,38 +40,53 @@ uint32_t CNetworkUtils::parseIPAddress(const std::string& text, uint32_t& addres
     return code;
 }
 
-bool CNetworkUtils::tryParseMacAddress(const std::string& text, MacAddress& bytes) {
-    MacAddress parsed{};
+namespace {
+
+enum class MacParse { ok, malformed, groupAboveByte };
+
+// Six groups of hexadecimal digits joined by ':' and nothing else; only then is each
+// group held to a byte, so that a malformed text and an oversized group are told apart.
+MacParse parseMac(const std::string& text, CNetworkUtils::MacAddress& bytes) {
+    uint32_t groups[6] = {};
     size_t position = 0;
-    for (size_t group = 0; group < parsed.size(); ++group) {
+    for (size_t group = 0; group < 6; ++group) {
         if (group > 0) {
-            if (position >= text.size() || text[position] != ':') return false;
+            if (position >= text.size() || text[position] != ':') return MacParse::malformed;
             ++position;
         }
-        uint32_t value = 0;
         size_t digits = 0;
         while (position < text.size() && hexDigitValue(text[position]) >= 0) {
-            value = value * 16 + static_cast<uint32_t>(hexDigitValue(text[position]));
-            if (value > 0xFF) return false;
+            // Held just above a byte: a long run of digits cannot overflow.
+            const uint32_t digit = static_cast<uint32_t>(hexDigitValue(text[position]));
+            groups[group] = std::min<uint32_t>(groups[group] * 16 + digit, 0x100);
             ++digits;
             ++position;
         }
-        if (digits == 0) return false;
-        parsed[group] = static_cast<uint8_t>(value);
+        if (digits == 0) return MacParse::malformed;
     }
-    if (position != text.size()) return false;
+    if (position != text.size()) return MacParse::malformed;
+    CNetworkUtils::MacAddress parsed{};
+    for (size_t group = 0; group < 6; ++group) {
+        if (groups[group] > 0xFF) return MacParse::groupAboveByte;
+        parsed[group] = static_cast<uint8_t>(groups[group]);
+    }
     bytes = parsed;
-    return true;
+    return MacParse::ok;
+}
+
+}  // namespace
+
+bool CNetworkUtils::tryParseMacAddress(const std::string& text, MacAddress& bytes) {
+    return parseMac(text, bytes) == MacParse::ok;
 }
 
 uint32_t CNetworkUtils::parseMacAddress(const std::string& text, MacAddress& bytes) {
-    if (!tryParseMacAddress(text, bytes)) {
+    const MacParse outcome = parseMac(text, bytes);
+    if (outcome == MacParse::ok) return ResultCode::OK;
+    if (outcome == MacParse::malformed)
         KIV_TRACE_RESULT(trace::kError, "CNetworkUtils::parseMacAddress", "MAC parsing failed (" + text + ")");
-        KIV_TRACE_RESULT(trace::kError, "CNetworkUtils::parseMacAddress",
-                         resultCodeName(ResultCode::ERR_INVALID_STRING));
-        return ResultCode::ERR_INVALID_STRING;
-    }
-    return ResultCode::OK;
+    KIV_TRACE_RESULT(trace::kError, "CNetworkUtils::parseMacAddress", resultCodeName(ResultCode::ERR_INVALID_STRING));
+    return ResultCode::ERR_INVALID_STRING;
 }
 
 std::string CNetworkUtils::macAddressToString(const MacAddress& bytes) {
