@@ -22,12 +22,12 @@ ctest --test-dir build/release -j "$jobs" --output-on-failure
 
 echo "== ASan+UBSan"
 configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_SANITIZE=address,undefined \
-    -DKIV_BUILD_BENCHMARKS=OFF -DKIV_BUILD_EXAMPLES=OFF
+    -DKIV_BUILD_BENCHMARKS=OFF
 ctest --test-dir build/asan -j "$jobs" --output-on-failure
 
 echo "== TSan (concurrent subsystems)"
 configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_SANITIZE=thread \
-    -DKIV_BUILD_BENCHMARKS=OFF -DKIV_BUILD_EXAMPLES=OFF
+    -DKIV_BUILD_BENCHMARKS=OFF
 ctest --test-dir build/tsan -j "$jobs" --output-on-failure -L tsan
 
 echo "== Install and example host"
@@ -42,7 +42,7 @@ fi
 echo "== Fuzz (${fuzz_seconds}s per target)"
 CC=clang CXX=clang++ configure_and_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKIV_SANITIZE=address,undefined -DKIV_BUILD_FUZZERS=ON -DKIV_BUILD_TESTS=OFF \
-    -DKIV_BUILD_BENCHMARKS=OFF -DKIV_BUILD_EXAMPLES=OFF
+    -DKIV_BUILD_BENCHMARKS=OFF
 scripts/run_fuzzers.sh build/fuzz "$fuzz_seconds"
 
 echo "All test stages passed."
