@@ -269,6 +269,7 @@ bool TrackReader<T>::read(FileStream* stream, std::shared_ptr<DataTrackIndex> in
     size_t offset = 0;
     uint64_t sampleIndex = position;
     uint64_t slot = start;
+    std::string piece;
     for (const ReadInfo& info : infos) {
         const size_t size = static_cast<size_t>(info.entrySize);
         for (uint64_t i = 0; i < info.entryCount && slot < length; ++i) {
@@ -277,7 +278,8 @@ bool TrackReader<T>::read(FileStream* stream, std::shared_ptr<DataTrackIndex> in
             T& sample = buffer[static_cast<size_t>(slot)];
             sample = T();
             index->resolve(sample, sampleIndex);
-            if (!sample.serializable().parse(rawTrackData.substr(offset, size))) {
+            piece.assign(rawTrackData, offset, size);
+            if (!sample.serializable().parse(piece)) {
                 ZARN_TRACE_ERROR(DataTrackNames<T>::read) << "Failed to load data sample from raw track data!";
                 return false;
             }

@@ -59,12 +59,14 @@ FileStream::FileStream(FileStream&& other) noexcept
     , m_file(other.m_file)
     , m_valid(other.m_valid)
     , m_lastAccess(other.m_lastAccess)
+    , m_position(other.m_position)
 {
     other.m_path.clear();
     other.m_mode = OpenModeNone;
     other.m_file = nullptr;
     other.m_valid = false;
     other.m_lastAccess = LastAccess::None;
+    other.m_position = 0;
 }
 
 FileStream& FileStream::operator=(FileStream&& other) noexcept
@@ -76,11 +78,13 @@ FileStream& FileStream::operator=(FileStream&& other) noexcept
         m_file = other.m_file;
         m_valid = other.m_valid;
         m_lastAccess = other.m_lastAccess;
+        m_position = other.m_position;
         other.m_path.clear();
         other.m_mode = OpenModeNone;
         other.m_file = nullptr;
         other.m_valid = false;
         other.m_lastAccess = LastAccess::None;
+        other.m_position = 0;
     }
     return *this;
 }
@@ -114,6 +118,7 @@ bool FileStream::open(int mode)
     m_mode = static_cast<int16_t>(mode);
     m_valid = true;
     m_lastAccess = LastAccess::None;
+    m_position = 0;
     return true;
 }
 
@@ -129,8 +134,11 @@ bool FileStream::rewindEmpty()
 {
     // Empties the open handle in place: deleting and reopening the file would lose the
     // handle (and the stream) whenever the reopen fails.
-    return std::fflush(m_file) == 0 && PathUtil::truncateOpenFile(m_file, 0)
-        && std::fseek(m_file, 0, SEEK_SET) == 0;
+    if (std::fflush(m_file) != 0 || !PathUtil::truncateOpenFile(m_file, 0) || std::fseek(m_file, 0, SEEK_SET) != 0) {
+        return false;
+    }
+    m_position = 0;
+    return true;
 }
 
 int64_t FileStream::write(const void* bytes, int64_t count)
@@ -150,6 +158,7 @@ int64_t FileStream::write(const void* bytes, int64_t count)
         return 0;
     }
     const size_t written = std::fwrite(bytes, 1, static_cast<size_t>(count), m_file);
+    m_position += static_cast<int64_t>(written);
     if (static_cast<int64_t>(written) < count) {
         const int error = errno;
         ZARN_TRACE_ERROR("ruk::zarn::FileStream::write") << "Error writing to file:" << error << ".";
@@ -177,6 +186,7 @@ int64_t FileStream::read(void* buffer, int64_t count)
     }
     switchAccess(LastAccess::Read);
     const size_t got = std::fread(buffer, 1, static_cast<size_t>(count), m_file);
+    m_position += static_cast<int64_t>(got);
     if (static_cast<int64_t>(got) < count) {
         const int error = errno;
         ZARN_TRACE_ERROR("ruk::zarn::FileStream::read") << "Error reading from file: " << error << "\n";
@@ -232,6 +242,7 @@ bool FileStream::seek(int origin)
         return false;
     }
     m_lastAccess = LastAccess::None;
+    m_position = origin == SeekEnd ? static_cast<int64_t>(std::ftell(m_file)) : 0;
     return true;
 }
 
@@ -287,10 +298,7 @@ void FileStream::close()
 
 int64_t FileStream::position() const
 {
-    if (m_file == nullptr) {
-        return -1;
-    }
-    return static_cast<int64_t>(std::ftell(m_file));
+    return m_file == nullptr ? -1 : m_position;
 }
 
 bool FileStream::truncate(int64_t size)
@@ -312,6 +320,7 @@ bool FileStream::truncate(int64_t size)
         return false;
     }
     m_lastAccess = LastAccess::None;
+    m_position = size;
     return true;
 }
 

@@ -64,7 +64,8 @@ public:
     void close();
     bool isValid() const { return m_valid; }
 
-    // The handle's position, -1 without a handle.
+    // The handle's position, -1 without a handle. Kept by the stream itself: asking the
+    // C runtime costs a system call, once per appended sample.
     int64_t position() const;
     // Cuts the file back to `size` bytes and moves there; used to undo a short write.
     // False when the cut failed or the file no longer holds `size` bytes.
@@ -86,6 +87,7 @@ private:
     std::FILE* m_file = nullptr;
     bool m_valid = false;
     LastAccess m_lastAccess = LastAccess::None;
+    int64_t m_position = 0;
 };
 
 }  // namespace zarn
