@@ -31,13 +31,11 @@ configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_SANITIZE=
 ctest --test-dir build/tsan -j "$jobs" --output-on-failure -L tsan
 
 echo "== Install and example host"
-if [ -f examples/CMakeLists.txt ]; then
-rm -rf build/stage
+rm -rf build/stage build/example
 cmake --install build/release --prefix build/stage >/dev/null
 cmake -S examples -B build/example -G Ninja -DCMAKE_PREFIX_PATH="$PWD/build/stage" >/dev/null
 cmake --build build/example
 LD_LIBRARY_PATH="$PWD/build/stage/lib:${LD_LIBRARY_PATH:-}" build/example/kiv_example_host
-fi
 
 echo "== Fuzz (${fuzz_seconds}s per target)"
 CC=clang CXX=clang++ configure_and_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
