@@ -8,8 +8,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "private/objectprivate.h"
+#include "recording_trace.h"
 #include "zarn/core.h"
 #include "zarn/deviceinfo.h"
 #include "zarn/fileinfo.h"
@@ -82,6 +84,25 @@ inline std::string lastText(const ruk::zarn::Object& handle)
 inline void clearCoreError()
 {
     ruk::zarn::Core::instance().objectPrivate()->setError(ruk::zarn::Error(), ruk::zarn::Location(), false);
+}
+
+// Trace lines whose text begins with `prefix` (each item of a line ends with a blank).
+inline int countLines(const std::vector<ruk::zarn::testing::TraceLine>& lines, const std::string& prefix,
+                      int level = -1)
+{
+    int found = 0;
+    for (const auto& line : lines) {
+        if (line.text.compare(0, prefix.size(), prefix) == 0 && (level < 0 || line.level == level)) {
+            ++found;
+        }
+    }
+    return found;
+}
+
+inline bool hasLine(const std::vector<ruk::zarn::testing::TraceLine>& lines, const std::string& prefix,
+                    int level = -1)
+{
+    return countLines(lines, prefix, level) > 0;
 }
 
 inline ruk::zarn::DeviceInfo kivDevice(ruk::zarn::DeviceType type = ruk::zarn::KIVB)
