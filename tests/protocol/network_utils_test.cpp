@@ -41,6 +41,19 @@ TEST(NetworkUtilsParseIp, MalformedTextFailsWithTwoErrorLinesAndWritesNothing) {
     }
 }
 
+TEST(NetworkUtilsParseIp, ThreeArgumentFormTracesOnceAndWritesNothingOnFailure) {
+    CapturedTrace trace;
+    uint32_t address = 7;
+    CNetworkUtils::Octets octets{1, 2, 3, 4};
+    EXPECT_EQ(CNetworkUtils::parseIPAddress("10.0.0.256", address, octets), ResultCode::ERR_INVALID_STRING);
+    EXPECT_EQ(address, 7u);
+    EXPECT_EQ(octets, (CNetworkUtils::Octets{1, 2, 3, 4}));
+    EXPECT_EQ(trace.matching(trace::kError, "CNetworkUtils::parseIPAddress-").size(), 1u);
+    trace.lines.clear();
+    EXPECT_EQ(CNetworkUtils::parseIPAddress("10.0.0.1", address), ResultCode::OK);
+    EXPECT_TRUE(trace.lines.empty()) << "a parsed address is not traced";
+}
+
 TEST(NetworkUtilsParseMac, AcceptsEitherCaseAndShortGroups) {
     const CNetworkUtils::MacAddress expected{0x00, 0x02, 0x01, 0x2A, 0xFF, 0x0B};
     for (const char* text : {"00:02:01:2A:FF:0B", "0:2:1:2a:ff:b", "00:02:01:2a:Ff:0b"}) {
