@@ -357,6 +357,23 @@ TEST(StandardFieldbusChecksum, CarryIsAddedBackAndShortBlocksAreRefused) {
     EXPECT_EQ(partial.processIEParameterHeader(CKivMessageInstance(73, 1000, ByteArray(11))), ResultCode::ERR_INVALID_DATA);
 }
 
+TEST(StandardFieldbusHeader, UnsupportedVersionIsKeptAndNothingElseTaken) {
+    CKivParametersStandardFieldbus set;
+    ByteArray header = fieldbusBlock(0x300, 1000);
+    header.resize(256);
+    EXPECT_EQ(set.processIEParameterHeader(CKivMessageInstance(73, 1000, header)),
+              ResultCode::ERR_UNSUPPORTED_PROTOCOL_VERSION);
+    EXPECT_EQ(set.ieParameterProtocolVersion(), 0x300u);
+    EXPECT_EQ(set.ieParameterDataLength(), 0u);
+    EXPECT_EQ(set.ieParameterMessageCount(), 0u);
+    header = fieldbusBlock(0x100, 1000);
+    header.resize(256);
+    EXPECT_EQ(set.processIEParameterHeader(CKivMessageInstance(73, 1000, header)), 0u);
+    EXPECT_EQ(set.ieParameterProtocolVersion(), 0x100u);
+    EXPECT_EQ(set.ieParameterDataLength(), 1000u);
+    EXPECT_EQ(set.ieParameterMessageCount(), 4u);
+}
+
 TEST(StandardFieldbusWrite, OnlyParameterRecordsOfTheDeviceMayBeWritten) {
     const SimulatedDevice device(CKivConnectionFacts::device(kStandard, 0x906, 9));
     const MessagePairs pairs = pairsOf(device);
@@ -550,6 +567,96 @@ TEST(StandardFieldbusLomtool, NoFittingBlockIsAnUnsupportedFirmware) {
     EXPECT_TRUE(written.second.empty());
     EXPECT_EQ(parameters::lomtoolWriteList(CMirlFile(), device, readList, "test").first,
               ResultCode::ERR_UNSUPPORTED_FIRMWARE_VERSION);
+}
+
+// The pages of a fieldbus parameter block, as id-73 messages from index 1000 on.
+MessageList fieldbusPages(const ByteArray& block) {
+    MessageList pages;
+    for (size_t at = 0; at < block.size(); at += 256) {
+        ByteArray page(256, 0);
+        std::copy(block.begin() + static_cast<std::ptrdiff_t>(at),
+                  block.begin() + static_cast<std::ptrdiff_t>(std::min(block.size(), at + 256)), page.begin());
+        pages.emplace_back(73, static_cast<uint16_t>(1000 + at / 256), std::move(page));
+    }
+    return pages;
+}
+
+MessageList framed(const ByteArray& block, uint32_t startVersion, uint32_t endVersion) {
+    MessageList messages{parameters::fieldbusTelegram(1, startVersion)};
+    for (CKivMessageInstance& page : fieldbusPages(block)) messages.push_back(std::move(page));
+    messages.push_back(parameters::fieldbusTelegram(3, endVersion));
+    return messages;
+}
+
+TEST(StandardFieldbusLomtool, FieldbusTunnelOnlyCarriesOneFramedParameterBlock) {
+    const CKivConnectionFacts device = fieldbusDevice();
+    const ByteArray block = fieldbusBlock(0x200, 1000);  // four pages
+    const MessageList good = framed(block, 0x200, 0x200);
+    const auto join = [](std::initializer_list<MessageList> parts) {
+        MessageList all;
+        for (const MessageList& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const MessageList records{record(28, 1), record(30, 5)};
+    MessageList swapped = good;
+    std::swap(swapped[2], swapped[3]);
+    MessageList interleaved = good;
+    interleaved.insert(interleaved.begin() + 3, record(18, 0));
+    MessageList beyondBlock = good;
+    beyondBlock.push_back(fieldbusPages(fieldbusBlock(0x200, 1300))[4]);  // page 1004
+    const MessageList pagesOnly(good.begin() + 1, good.end() - 1);
+    const MessageList withoutEnd(good.begin(), good.end() - 1);
+    ByteArray badChecksum = block;
+    badChecksum[9] ^= 0x01;
+    ByteArray tooLong = fieldbusBlock(0x200, 100);
+    tooLong[6] = 0x65;  // announces 0x6564 bytes: more pages than 1000 to 1100
+    ByteArray tunnelCommand(256, 0);
+    tunnelCommand[3] = 0x02;
+    tunnelCommand[12] = 2;
+
+    struct Case {
+        const char* name;
+        MessageList messages;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"framed block beside records", join({records, good, records}), 0},
+        {"framed block of one page", framed(fieldbusBlock(0x100, 200), 0x100, 0x100), 0},
+        {"no fieldbus messages", records, 0},
+        {"tunnel command 2 alone", join({records, {parameters::fieldbusTelegram(2, 0x200)}}), ResultCode::ERR_INVALID_DATA},
+        {"tunnel command 4 after the block", join({good, {parameters::fieldbusTelegram(4, 0x200)}}),
+         ResultCode::ERR_INVALID_DATA},
+        {"tunnel frame with foreign payload", {CKivMessageInstance(73, 7000, tunnelCommand)}, ResultCode::ERR_INVALID_DATA},
+        {"pages without telegrams", pagesOnly, ResultCode::ERR_INVALID_DATA},
+        {"no end telegram", withoutEnd, ResultCode::ERR_INVALID_DATA},
+        {"end telegram of another version", framed(block, 0x200, 0x100), ResultCode::ERR_INVALID_DATA},
+        {"start telegram of another version", framed(block, 0x100, 0x200), ResultCode::ERR_INVALID_DATA},
+        {"pages swapped", swapped, ResultCode::ERR_INVALID_DATA},
+        {"record between pages", interleaved, ResultCode::ERR_INVALID_DATA},
+        {"page beyond the block", beyondBlock, ResultCode::ERR_INVALID_DATA},
+        {"two blocks", join({good, good}), ResultCode::ERR_INVALID_DATA},
+        {"wrong checksum", framed(badChecksum, 0x200, 0x200), ResultCode::ERR_INVALID_DATA},
+        {"more pages than the device keeps", framed(tooLong, 0x200, 0x200), ResultCode::ERR_INVALID_DATA},
+        {"header version 0x300", framed(fieldbusBlock(0x300, 1000), 0x300, 0x300),
+         ResultCode::ERR_UNSUPPORTED_PROTOCOL_VERSION},
+        {"empty block", framed(fieldbusBlock(0x200, 0), 0x200, 0x200), ResultCode::ERR_NO_DATA},
+    };
+    for (const Case& c : cases) {
+        LomtoolParameterBlock lomtoolBlockData = lomtool(0x10000, 0x30000);
+        lomtoolBlockData.messages = c.messages;
+        ByteArray file = mirlHeader(1, 9);
+        appendBlock(file, 3, lomtoolBlock(lomtoolBlockData));
+        CKivParametersStandardFieldbus set;
+        ASSERT_EQ(set.setFromFileContents(file), 0u) << c.name;
+        ASSERT_TRUE(set.isParameterCompatibleForWritingToDevice(&device)) << c.name;
+        const auto written = set.messagesForWritingToDevice(&device);
+        EXPECT_EQ(written.first, c.expected) << c.name;
+        if (c.expected == 0) {
+            EXPECT_EQ(written.second, c.messages) << c.name;
+        } else {
+            EXPECT_TRUE(written.second.empty()) << c.name;
+        }
+    }
 }
 
 TEST(StandardFieldbusWrite, IncompatibleDevicesGetNothing) {

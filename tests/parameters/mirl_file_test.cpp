@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
@@ -163,6 +164,12 @@ TEST(MirlFile, ReadFailuresGiveOpenAndReadCodes) {
     EXPECT_EQ(file.read(dir.file("missing.mirl")), ResultCode::ERR_FILE_OPEN);
     std::filesystem::create_directory(dir.path / "folder.mirl");
     EXPECT_EQ(file.read(dir.file("folder.mirl")), ResultCode::ERR_FILE_READ);
+    // Neither may block or read without end.
+    ASSERT_EQ(mkfifo(dir.file("pipe.mirl").c_str(), 0600), 0);
+    EXPECT_EQ(file.read(dir.file("pipe.mirl")), ResultCode::ERR_FILE_READ);
+    if (std::filesystem::exists("/dev/zero")) {
+        EXPECT_EQ(file.read("/dev/zero"), ResultCode::ERR_FILE_READ);
+    }
 }
 
 TEST(MirlFile, WriteIntoMissingDirectoryFailsToOpen) {

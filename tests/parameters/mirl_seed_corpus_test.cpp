@@ -11,6 +11,7 @@
 #include "kivUtilities/result.h"
 #include "parameter_test_support.h"
 #include "parameters/kiv_parameters.h"
+#include "parameters/protocol_services.h"
 
 namespace kivUtilities {
 namespace {
@@ -59,6 +60,29 @@ ByteArray lomtoolFile(uint32_t warnings, uint32_t errors) {
     return file;
 }
 
+// A configuration-tool file for the Fieldbus device whose block carries the fieldbus
+// parameter block framed by its telegrams; with `strayTelegram` a tunnel command follows.
+ByteArray lomtoolFieldbusFile(bool strayTelegram) {
+    LomtoolParameterBlock block;
+    block.minFirmwareVersion = 0x10000;
+    block.maxFirmwareVersion = 0x30000;
+    block.minFieldbusProtocolVersion = 0x100;
+    block.maxFieldbusProtocolVersion = 0x200;
+    block.messages = {record(28, 1), parameters::fieldbusTelegram(1, 0x200)};
+    const ByteArray fieldbus = testing::fieldbusBlock(0x200, 600);
+    for (size_t at = 0; at < fieldbus.size(); at += 256) {
+        ByteArray page(256, 0);
+        for (size_t i = 0; i < 256 && at + i < fieldbus.size(); ++i) page[i] = fieldbus[at + i];
+        block.messages.emplace_back(73, static_cast<uint16_t>(1000 + at / 256), std::move(page));
+    }
+    block.messages.push_back(parameters::fieldbusTelegram(3, 0x200));
+    if (strayTelegram) block.messages.push_back(parameters::fieldbusTelegram(2, 0x200));
+    block.messages.push_back(record(30, 5));
+    ByteArray file = mirlHeader(1, 9);
+    appendBlock(file, 3, lomtoolBlock(block));
+    return file;
+}
+
 std::vector<Seed> seeds() {
     std::vector<Seed> all;
     all.push_back({"standard_read.mirl", readSet(0), 0, 0, 0});
@@ -67,6 +91,8 @@ std::vector<Seed> seeds() {
     all.push_back({"tesmar_read.mirl", readSet(2), 2, 0, 0});
     all.push_back({"lomtool.mirl", lomtoolFile(0, 0), 1, 0, 0});
     all.push_back({"lomtool_warnings.mirl", lomtoolFile(2, 0), 0, 0, ResultCode::ERR_PARAMETERSET_HAS_WARNINGS});
+    all.push_back({"lomtool_fieldbus.mirl", lomtoolFieldbusFile(false), 1, 0, 0});
+    all.push_back({"lomtool_tunnel.mirl", lomtoolFieldbusFile(true), 1, 0, ResultCode::ERR_INVALID_DATA});
     all.push_back({"header_only.mirl", mirlHeader(1, 9), 0, ResultCode::ERR_NOT_SUPPORTED, 0});
     ByteArray cut = mirlHeader(1, 9);
     appendBlock(cut, 1, ByteArray(100, 1));

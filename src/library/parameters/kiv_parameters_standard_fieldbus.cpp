@@ -48,6 +48,9 @@ constexpr ReadRun kReadList[] = {
     {85, 0, 0, When::firmware20000},    // MSG_XET_GATE
 };
 
+// MSG_SET_FIELDBUS: the pages of the fieldbus parameter block and the tunnel telegrams.
+constexpr uint16_t kFieldbusId = 73;
+
 constexpr int32_t kAnyIndex = -1;
 
 struct AcceptedAck {
@@ -225,7 +228,13 @@ std::pair<uint32_t, MessageList> CKivParametersStandardFieldbus::messagesForWrit
     }
     const MessageList readList = requestMessagesForReadingFromDevice(stack);
     const std::vector<ByteArray> rawBlocks = mirlFile_.blocksOfType(CMirlFile::kBlockReadFromDevice);
-    if (rawBlocks.size() != 1) return lomtoolWriteList(mirlFile_, *stack, readList, kFunction);
+    if (rawBlocks.size() != 1) {
+        auto written = lomtoolWriteList(mirlFile_, *stack, readList, kFunction);
+        if (written.first != 0) return written;
+        const uint32_t code = checkFieldbusFraming(written.second, kFunction);
+        if (code != 0) return refused(code);
+        return written;
+    }
 
     auto decoded = CMirlFileEncoderDecoder::decodeBlock_KivParameterRawMessagesReadFromDevice(rawBlocks[0]);
     if (decoded.first != 0) return refused(decoded.first);
@@ -243,16 +252,6 @@ std::pair<uint32_t, MessageList> CKivParametersStandardFieldbus::messagesForWrit
         KIV_TRACE(trace::kError, kFunction, why);
         KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_INVALID_DATA);
         return refused(ResultCode::ERR_INVALID_DATA);
-    };
-    // Verifies the collected block and closes it with the end telegram.
-    const auto completeBlock = [&]() -> uint32_t {
-        if (verifyIEParameterChecksum() != 0) {
-            KIV_TRACE(trace::kError, kFunction, "Wrong Fieldbus parameter checksum.");
-            return ResultCode::ERR_INVALID_DATA;
-        }
-        list.push_back(fieldbusTelegram(3, ieParameterProtocolVersion_));
-        blockComplete = true;
-        return 0;
     };
 
     for (MessagePair& pair : decoded.second) {
@@ -275,24 +274,13 @@ std::pair<uint32_t, MessageList> CKivParametersStandardFieldbus::messagesForWrit
                 list.emplace_back(79, 0, ByteArray{0});
                 KIV_TRACE(trace::kVerbose, kFunction, "MSG_CLEAR_LOM_FLAGS message sent");
                 break;
-            case 73: {
+            case kFieldbusId: {
                 const uint32_t page = response.index;
                 if (!headerSeen) {
                     if (page != kFirstFieldbusPage)
                         return invalid("Fieldbus page " + std::to_string(page) + " before the block header");
-                    const uint32_t code = processIEParameterHeader(response);
-                    if (code == ResultCode::ERR_UNSUPPORTED_PROTOCOL_VERSION) {
-                        KIV_TRACE(trace::kError, kFunction, "Fieldbus protocol version not supported");
-                        return refused(code);
-                    }
-                    if (code != 0) return invalid("Fieldbus block header too short");
-                    if (ieParameterDataLength_ == 0) {
-                        KIV_TRACE(trace::kError, kFunction, "Empty Fieldbus parameter block.");
-                        return refused(ResultCode::ERR_NO_DATA);
-                    }
-                    if (kFirstFieldbusPage + uint64_t{ieParameterMessageCount_} - 1 > kLastFieldbusPage)
-                        return invalid("Fieldbus parameter block of " + std::to_string(ieParameterDataLength_) +
-                                       " bytes does not fit its pages");
+                    const uint32_t code = openFieldbusBlock(response, kFunction);
+                    if (code != 0) return refused(code);
                     headerSeen = true;
                     nextPage = kFirstFieldbusPage + 1;
                     list.push_back(fieldbusTelegram(1, ieParameterProtocolVersion_));
@@ -309,8 +297,10 @@ std::pair<uint32_t, MessageList> CKivParametersStandardFieldbus::messagesForWrit
                 }
                 // Pages beyond the block are read but never written.
                 if (headerSeen && !blockComplete && nextPage == kFirstFieldbusPage + ieParameterMessageCount_) {
-                    const uint32_t code = completeBlock();
+                    const uint32_t code = closeFieldbusBlock(kFunction);
                     if (code != 0) return refused(code);
+                    list.push_back(fieldbusTelegram(3, ieParameterProtocolVersion_));
+                    blockComplete = true;
                 }
                 break;
             }
@@ -324,6 +314,78 @@ std::pair<uint32_t, MessageList> CKivParametersStandardFieldbus::messagesForWrit
     return {0, std::move(list)};
 }
 
+uint32_t CKivParametersStandardFieldbus::openFieldbusBlock(const CKivMessageInstance& headerPage,
+                                                           const char* function) {
+    const uint32_t code = processIEParameterHeader(headerPage);
+    if (code == ResultCode::ERR_UNSUPPORTED_PROTOCOL_VERSION) {
+        KIV_TRACE(trace::kError, function, "Fieldbus protocol version not supported");
+        return code;
+    }
+    if (code != 0) {
+        KIV_TRACE(trace::kError, function, "Fieldbus block header too short");
+        KIV_TRACE_ERROR_CODE(function, code);
+        return code;
+    }
+    if (ieParameterDataLength_ == 0) {
+        KIV_TRACE(trace::kError, function, "Empty Fieldbus parameter block.");
+        return ResultCode::ERR_NO_DATA;
+    }
+    if (kFirstFieldbusPage + uint64_t{ieParameterMessageCount_} - 1 > kLastFieldbusPage) {
+        KIV_TRACE(trace::kError, function,
+                  "Fieldbus parameter block of " + std::to_string(ieParameterDataLength_) +
+                      " bytes does not fit its pages");
+        KIV_TRACE_ERROR_CODE(function, ResultCode::ERR_INVALID_DATA);
+        return ResultCode::ERR_INVALID_DATA;
+    }
+    return 0;
+}
+
+uint32_t CKivParametersStandardFieldbus::closeFieldbusBlock(const char* function) {
+    if (verifyIEParameterChecksum() == 0) return 0;
+    KIV_TRACE(trace::kError, function, "Wrong Fieldbus parameter checksum.");
+    return ResultCode::ERR_INVALID_DATA;
+}
+
+uint32_t CKivParametersStandardFieldbus::checkFieldbusFraming(const MessageList& messages, const char* function) {
+    // The tunnel also carries the fieldbus module's firmware and its commands: a file may hold
+    // nothing for it but the parameter block, framed as a read set's write list frames it.
+    resetFieldbusBlock();
+    const auto invalid = [&](const CKivMessageInstance& message, const std::string& why) {
+        KIV_TRACE(trace::kError, function, "Fieldbus message " + describeMessage(message) + " " + why);
+        KIV_TRACE_ERROR_CODE(function, ResultCode::ERR_INVALID_DATA);
+        return ResultCode::ERR_INVALID_DATA;
+    };
+    bool blockSeen = false;
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const CKivMessageInstance& start = messages[i];
+        if (start.id != kFieldbusId) continue;
+        if (blockSeen) return invalid(start, "stands outside the fieldbus parameter block");
+        if (i + 1 >= messages.size() || messages[i + 1].id != kFieldbusId ||
+            messages[i + 1].index != kFirstFieldbusPage)
+            return invalid(start, "does not open a fieldbus parameter block");
+        uint32_t code = openFieldbusBlock(messages[i + 1], function);
+        if (code != 0) return code;
+        if (start != fieldbusTelegram(1, ieParameterProtocolVersion_))
+            return invalid(start, "is not the start telegram of the fieldbus parameter block");
+        const size_t last = i + ieParameterMessageCount_;
+        for (size_t at = i + 2; at <= last; ++at) {
+            const uint32_t expected = kFirstFieldbusPage + static_cast<uint32_t>(at - i - 1);
+            if (at >= messages.size()) return invalid(start, "opens a fieldbus parameter block that is incomplete");
+            const CKivMessageInstance& page = messages[at];
+            if (page.id != kFieldbusId || page.index != expected)
+                return invalid(page, "stands where page " + std::to_string(expected) + " belongs");
+            ieParameterBlock_.insert(ieParameterBlock_.end(), page.payload.begin(), page.payload.end());
+        }
+        code = closeFieldbusBlock(function);
+        if (code != 0) return code;
+        if (last + 1 >= messages.size() || messages[last + 1] != fieldbusTelegram(3, ieParameterProtocolVersion_))
+            return invalid(messages[last], "is not followed by the end telegram of the fieldbus parameter block");
+        blockSeen = true;
+        i = last + 1;
+    }
+    return 0;
+}
+
 uint32_t CKivParametersStandardFieldbus::processIEParameterHeader(const CKivMessageInstance& page) {
     static const char* const kFunction = KIV_SF_FUNCTION("processIEParameterHeader");
     const ByteArray& p = page.payload;
@@ -335,12 +397,11 @@ uint32_t CKivParametersStandardFieldbus::processIEParameterHeader(const CKivMess
         return (static_cast<uint32_t>(p[at]) << 24) | (static_cast<uint32_t>(p[at + 1]) << 16) |
                (static_cast<uint32_t>(p[at + 2]) << 8) | p[at + 3];
     };
-    const uint32_t version = bigEndian32(0);
-    if (version != 0x100 && version != 0x200) {
+    ieParameterProtocolVersion_ = bigEndian32(0);
+    if (ieParameterProtocolVersion_ != 0x100 && ieParameterProtocolVersion_ != 0x200) {
         KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_UNSUPPORTED_PROTOCOL_VERSION);
         return ResultCode::ERR_UNSUPPORTED_PROTOCOL_VERSION;
     }
-    ieParameterProtocolVersion_ = version;
     ieParameterDataLength_ = bigEndian32(4);
     // The 12-byte header and L data bytes fill this many 256-byte pages.
     ieParameterMessageCount_ = static_cast<uint32_t>((uint64_t{ieParameterDataLength_} + 12 + 255) / 256);

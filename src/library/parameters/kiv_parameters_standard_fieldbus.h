@@ -37,6 +37,14 @@ public:
 
 private:
     void resetFieldbusBlock();
+    // Takes the header page and checks that the block it announces can be written; traces
+    // and returns the refusal code otherwise.
+    uint32_t openFieldbusBlock(const CKivMessageInstance& headerPage, const char* function);
+    // Verifies the collected block; the code of a wrong checksum otherwise.
+    uint32_t closeFieldbusBlock(const char* function);
+    // Refuses configuration-tool messages that would reach the fieldbus tunnel other than as
+    // one complete, verified parameter block between its start and end telegram.
+    uint32_t checkFieldbusFraming(const MessageList& messages, const char* function);
 
     uint32_t ieParameterDataLength_ = 0;
     uint32_t ieParameterMessageCount_ = 0;

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "core/trace.h"
 #include "kivUtilities/result.h"
@@ -125,6 +127,14 @@ size_t CMirlFile::countBlocksOfType(uint16_t type) const {
 uint32_t CMirlFile::read(const std::string& path) {
     static const char* const kFunction = "CMirlFile::read";
     clear();
+    // A device or a pipe named as a set (/dev/zero, a FIFO) would block the open or be read
+    // without end; a missing file still fails to open below.
+    std::error_code ignored;
+    const std::filesystem::file_status status = std::filesystem::status(path, ignored);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_FILE_READ);
+        return ResultCode::ERR_FILE_READ;
+    }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_FILE_OPEN);
