@@ -146,25 +146,32 @@ TEST(DecoderEvaluate, OnlyTheExpectedResponseCounts) {
         Decoder::RequestResult result;
         uint32_t expected;
         const char* line;
+        uint8_t level;
     };
     const Case cases[] = {
-        {"expected", {0, object(2, "x", 0, 0, 0)}, 0, nullptr},
+        {"expected", {0, object(2, "x", 0, 0, 0)}, 0, nullptr, 0},
         {"other index", {0, object(3, "x", 0, 0, 0)}, ResultCode::ERR_INVALID_DATA,
-         "received unexpected response MSG_SET_OBJECT.3 instead of MSG_SET_OBJECT.2"},
-        {"other id", {0, sensor({})}, ResultCode::ERR_INVALID_DATA, "received unexpected response"},
-        {"ack ok", {0, acknowledge(29, 2, 0)}, ResultCode::ERR_INVALID_DATA, "(code = ok) instead of response"},
-        {"ack busy", {0, acknowledge(29, 2, -12)}, ResultCode::ERR_BUSY, "ACK error ERR_BUSY"},
-        {"transport", {ResultCode::ERR_TIME_OUT, CKivMessageInstance()}, ResultCode::ERR_TIME_OUT, "got error ERR_TIME_OUT"},
+         "received unexpected response MSG_SET_OBJECT.3 instead of MSG_SET_OBJECT.2", trace::kError},
+        {"other id", {0, sensor({})}, ResultCode::ERR_INVALID_DATA, "received unexpected response", trace::kError},
+        {"ack ok", {0, acknowledge(29, 2, 0)}, ResultCode::ERR_INVALID_DATA, "(code = ok) instead of response",
+         trace::kError},
+        {"ack busy", {0, acknowledge(29, 2, -12)}, ResultCode::ERR_BUSY, "ACK error ERR_BUSY", trace::kWarning},
+        {"ack does not exist", {0, acknowledge(29, 2, -5)}, ResultCode::ERR_DOES_NOT_EXIST,
+         "ACK error ERR_DOES_NOT_EXIST", trace::kVerbose},
+        {"transport", {ResultCode::ERR_TIME_OUT, CKivMessageInstance()}, ResultCode::ERR_TIME_OUT,
+         "got error ERR_TIME_OUT", trace::kError},
     };
+    trace::setEnabled(trace::kVerbose, true);
     for (const Case& c : cases) {
         TraceCapture trace;
         EXPECT_EQ(decoder.evaluateResult_onlyResponseAccepted(c.result, 28, 2), c.expected) << c.name;
         if (c.line) {
-            bool found = false;
-            for (const auto& line : trace.lines) found = found || line.second.find(c.line) != std::string::npos;
-            EXPECT_TRUE(found) << c.name;
+            EXPECT_TRUE(trace.has(c.level, c.line)) << c.name;
+        } else {
+            EXPECT_TRUE(trace.lines.empty()) << c.name;
         }
     }
+    trace::setEnabled(trace::kVerbose, false);
 }
 
 TEST(DecoderSubObjects, BelongByEitherObjectAndStopAtTheFirstFailure) {

@@ -73,6 +73,25 @@ SimulatedDevice fieldbusSimulation(uint32_t dataLength, uint32_t version = 0x200
     return device;
 }
 
+// The pages of a fieldbus parameter block, as id-73 messages from index 1000 on.
+MessageList fieldbusPages(const ByteArray& block) {
+    MessageList pages;
+    for (size_t at = 0; at < block.size(); at += 256) {
+        ByteArray page(256, 0);
+        std::copy(block.begin() + static_cast<std::ptrdiff_t>(at),
+                  block.begin() + static_cast<std::ptrdiff_t>(std::min(block.size(), at + 256)), page.begin());
+        pages.emplace_back(73, static_cast<uint16_t>(1000 + at / 256), std::move(page));
+    }
+    return pages;
+}
+
+MessageList framed(const ByteArray& block, uint32_t startVersion, uint32_t endVersion) {
+    MessageList messages{parameters::fieldbusTelegram(1, startVersion)};
+    for (CKivMessageInstance& page : fieldbusPages(block)) messages.push_back(std::move(page));
+    messages.push_back(parameters::fieldbusTelegram(3, endVersion));
+    return messages;
+}
+
 TEST(StandardFieldbusReadList, LengthsFollowFirmwareAndProgram) {
     struct Case {
         uint8_t program;
@@ -236,14 +255,14 @@ TEST(StandardFieldbusWrite, FieldbusBlockGoesBetweenStartAndEndTelegram) {
     ASSERT_EQ(written.first, 0u);
     const MessageList& list = written.second;
     const size_t start = positionOf(list, 73, 7000);
-    ASSERT_LT(start, list.size());
-    EXPECT_EQ(list[start].payload[12], 1);
-    EXPECT_EQ(list[start].payload[3], 0x00);
-    EXPECT_EQ(list[start].payload[2], 0x02) << "the block's protocol version";
-    for (uint16_t page = 1000; page <= 1003; ++page) ASSERT_EQ(list[start + 1 + (page - 1000)].index, page);
-    ASSERT_EQ(list[start + 5].id, 73);
-    EXPECT_EQ(list[start + 5].index, 7000);
-    EXPECT_EQ(list[start + 5].payload[12], 3);
+    ASSERT_LT(start + 6, list.size());
+    // Start telegram of the block's protocol version, pages 1000 to 1003 as read, end
+    // telegram in the place of page 1004, all where the pages stood in the read.
+    EXPECT_EQ(MessageList(list.begin() + static_cast<std::ptrdiff_t>(start),
+                          list.begin() + static_cast<std::ptrdiff_t>(start + 6)),
+              framed(read.device.fieldbus, 0x200, 0x200));
+    EXPECT_EQ(list[start - 1], record(30, 127));
+    EXPECT_EQ(list[start + 6], record(76, 0));
     EXPECT_EQ(countOf(list, 73), 6u) << "pages 1004 to 1100 are not written";
     EXPECT_EQ(read.set.ieParameterMessageCount(), 4u);
     EXPECT_EQ(read.set.ieParameterDataLength(), 1000u);
@@ -567,25 +586,6 @@ TEST(StandardFieldbusLomtool, NoFittingBlockIsAnUnsupportedFirmware) {
     EXPECT_TRUE(written.second.empty());
     EXPECT_EQ(parameters::lomtoolWriteList(CMirlFile(), device, readList, "test").first,
               ResultCode::ERR_UNSUPPORTED_FIRMWARE_VERSION);
-}
-
-// The pages of a fieldbus parameter block, as id-73 messages from index 1000 on.
-MessageList fieldbusPages(const ByteArray& block) {
-    MessageList pages;
-    for (size_t at = 0; at < block.size(); at += 256) {
-        ByteArray page(256, 0);
-        std::copy(block.begin() + static_cast<std::ptrdiff_t>(at),
-                  block.begin() + static_cast<std::ptrdiff_t>(std::min(block.size(), at + 256)), page.begin());
-        pages.emplace_back(73, static_cast<uint16_t>(1000 + at / 256), std::move(page));
-    }
-    return pages;
-}
-
-MessageList framed(const ByteArray& block, uint32_t startVersion, uint32_t endVersion) {
-    MessageList messages{parameters::fieldbusTelegram(1, startVersion)};
-    for (CKivMessageInstance& page : fieldbusPages(block)) messages.push_back(std::move(page));
-    messages.push_back(parameters::fieldbusTelegram(3, endVersion));
-    return messages;
 }
 
 TEST(StandardFieldbusLomtool, FieldbusTunnelOnlyCarriesOneFramedParameterBlock) {

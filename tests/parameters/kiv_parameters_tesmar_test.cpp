@@ -158,6 +158,30 @@ TEST(TesmarWrite, EmptySubObjectsAndEverythingButTheVersionInReadOrder) {
     EXPECT_EQ(written.second[7 + 9].index, 9);
 }
 
+TEST(TesmarWrite, IncompatibleDevicesGetNothing) {
+    const SimulatedDevice source(CKivConnectionFacts::device(kTesmar, 0x20003, 9));
+    CKivParametersTesmar set;
+    ASSERT_EQ(set.setFromFileContents(fileWithPairs(pairsOf(source), 9)), 0u);
+    struct Case {
+        const char* name;
+        CKivConnectionFacts device;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"device of another model", CKivConnectionFacts::device(kTesmar, 0x20003, 8),
+         "Trying to write to an incompatible device"},
+        {"set that does not fit", CKivConnectionFacts::device(0, 0x20003, 9),
+         "Trying to write a parameter set which is incompatible with the device"},
+    };
+    for (const Case& c : cases) {
+        TraceCapture trace;
+        const auto written = set.messagesForWritingToDevice(&c.device);
+        EXPECT_EQ(written.first, ResultCode::ERR_INVALID_ACTION) << c.name;
+        EXPECT_TRUE(written.second.empty()) << c.name;
+        EXPECT_TRUE(trace.has(trace::kError, c.line)) << c.name;
+    }
+}
+
 TEST(TesmarWrite, ForeignRecordsRefuseTheSet) {
     const SimulatedDevice device(CKivConnectionFacts::device(kTesmar, 0x20003, 9));
     MessagePairs pairs = pairsOf(device);
