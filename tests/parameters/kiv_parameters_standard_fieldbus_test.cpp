@@ -524,6 +524,9 @@ TEST(StandardFieldbusLomtool, BlocksFromTheConfigurationTool) {
     fieldbusOnly.maxFieldbusProtocolVersion = 0x300;
     LomtoolParameterBlock withReset = lomtool(0x900, 0x910);
     withReset.messages.push_back(record(49, 0));
+    LomtoolParameterBlock withIdentity = lomtool(0x900, 0x910);
+    withIdentity.messages.push_back(record(2, 0));
+    withIdentity.messages.push_back(record(59, 0));
     LomtoolParameterBlock withFirmware = lomtool(0x900, 0x910);
     withFirmware.messages.insert(withFirmware.messages.begin(), record(1, 0));
     ByteArray broken = lomtoolBlock(lomtool(0x900, 0x910));
@@ -546,6 +549,7 @@ TEST(StandardFieldbusLomtool, BlocksFromTheConfigurationTool) {
         {"errors and warnings", {lomtoolBlock(lomtool(0x900, 0x910, 2, 1))}, standard, true, ResultCode::ERR_PARAMETERSET_HAS_ERRORS, 0},
         {"fieldbus version outside", {lomtoolBlock(fieldbusOnly)}, fieldbus, false, ResultCode::ERR_INVALID_ACTION, 0},
         {"fieldbus version ignored on standard", {lomtoolBlock(fieldbusOnly)}, standard, true, 0, 3},
+        {"version and access rights stay unwritten", {lomtoolBlock(withIdentity)}, standard, true, 0, 3},
         {"holds a reset", {lomtoolBlock(withReset)}, standard, true, ResultCode::ERR_INVALID_DATA, 0},
         {"holds a firmware block", {lomtoolBlock(withFirmware)}, standard, true, ResultCode::ERR_INVALID_DATA, 0},
         {"broken block before a fitting one", {broken, lomtoolBlock(lomtool(0x900, 0x910))}, standard, true,

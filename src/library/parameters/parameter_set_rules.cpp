@@ -10,6 +10,9 @@ namespace kivUtilities {
 namespace parameters {
 namespace {
 
+constexpr uint16_t kVersionRecordId = 2;
+constexpr uint16_t kAccessRightsId = 59;
+
 uint32_t headerKey(const CKivMessageInstance& message) {
     return (static_cast<uint32_t>(message.id) << 16) | message.index;
 }
@@ -120,7 +123,14 @@ std::pair<uint32_t, MessageList> lomtoolWriteList(const CMirlFile& file, const I
                 return {ResultCode::ERR_INVALID_DATA, {}};
             }
         }
-        return {0, std::move(decoded.second.messages)};
+        // As on the road of sets read from a device, the version record and the access
+        // rights are never written back: a parameter file must not change who may log in.
+        MessageList list;
+        for (CKivMessageInstance& message : decoded.second.messages) {
+            if (message.id == kVersionRecordId || message.id == kAccessRightsId) continue;
+            list.push_back(std::move(message));
+        }
+        return {0, std::move(list)};
     }
     return {ResultCode::ERR_UNSUPPORTED_FIRMWARE_VERSION, {}};
 }
