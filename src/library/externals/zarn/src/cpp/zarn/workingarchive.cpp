@@ -1,6 +1,6 @@
 #include "zarn/workingarchive.h"
 
-#include <algorithm>
+#include <unordered_set>
 #include <zip.h>
 
 #include "zarn/pathutil.h"
@@ -14,10 +14,7 @@ namespace {
 
 constexpr const char* kCommitFunction = "ruk::zarn::WorkingArchive::commit";
 
-bool contains(const std::vector<std::string>& names, const std::string& name)
-{
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
+using NameSet = std::unordered_set<std::string>;
 
 void traceZipError(zip_error_t* error)
 {
@@ -89,17 +86,19 @@ bool WorkingArchive::commit(const std::vector<std::string>& expectedTrackNames)
     if (!ready) {
         return false;
     }
+    const NameSet expected(expectedTrackNames.begin(), expectedTrackNames.end());
     for (const std::string& name : PathUtil::listFiles(directory, false)) {
-        if (isTrackName(name) && !contains(expectedTrackNames, name)
+        if (isTrackName(name) && expected.count(name) == 0
             && PathUtil::remove(PathUtil::join(directory, name)) < 0) {
             ZARN_TRACE_ERROR(kCommitFunction) << "Failed to remove stale working file:" << name;
             return false;
         }
     }
     const std::vector<std::string> names = PathUtil::listFiles(directory, false);
+    const NameSet present(names.begin(), names.end());
     for (const std::vector<std::string>* wanted : {&metadataNames(), &expectedTrackNames}) {
         for (const std::string& name : *wanted) {
-            if (!contains(names, name)) {
+            if (present.count(name) == 0) {
                 ZARN_TRACE_ERROR(kCommitFunction) << "Missing working file:" << name;
                 return false;
             }
@@ -126,7 +125,7 @@ bool WorkingArchive::commit(const std::vector<std::string>& expectedTrackNames)
             if (member == nullptr) {
                 return abandon(archive, true);
             }
-            if (isTrackName(member) && !contains(expectedTrackNames, member)
+            if (isTrackName(member) && expected.count(member) == 0
                 && zip_delete(archive, static_cast<zip_uint64_t>(i)) != 0) {
                 return abandon(archive, true);
             }
