@@ -267,6 +267,10 @@ TEST_F(ZarnEndToEnd, TesmarFile_ReaderFindsEveryChannelOfEveryBlock)
     ASSERT_EQ(reader.dataSources().datasources_size(), 1);
     const Zarn::DataSource& record = reader.dataSources().datasources(0);
     EXPECT_EQ(record.info().datatype(), Zarn::DATA_RAW_TESMAR);
+    EXPECT_EQ(record.info().name(), "Sensor 1, Sensor 2, Input 1");
+    EXPECT_EQ(record.info().dimension(), Zarn::DIMENSION_ACCELERATION);
+    EXPECT_EQ(record.info().deviceid(), 1u);
+    EXPECT_TRUE(record.specialization().nospecialization());
     ASSERT_EQ(record.id().tesmarid_size(), 3);
     const std::pair<Zarn::IOType, uint64_t> inputs[] = {
         {Zarn::IO_DYNAMIC_INPUT, 0}, {Zarn::IO_DYNAMIC_INPUT, 1}, {Zarn::IO_ANALOGUE_INPUT, 0}};
