@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kivUtilities/result.h"
@@ -185,6 +188,8 @@ TEST_F(TcpSocketTest, DeviceThatComesBack_IsReconnectedWithoutHelp) {
     ASSERT_GE(lost.size(), 2u);
     EXPECT_EQ(ResultCode::ERR_CONNECTION_LOST, lost[0].code);
     EXPECT_EQ(ResultCode::ERR_CONNECT, lost[1].code) << "refused while the device is away";
+    // The kernel completes the handshake before the device's thread takes the connection.
+    EXPECT_TRUE(device.waitForConnections(2, 1000));
     EXPECT_EQ(2, device.connectionCount());
 }
 
@@ -268,6 +273,7 @@ TEST_F(TcpSocketTest, CloseConnection_IsIdempotentAndLeavesNoThread) {
     EXPECT_EQ(0u, socket.closeConnection()) << "nothing started yet";
     socket.connectTo("127.0.0.1", device.port());
     ASSERT_TRUE(listener.waitFor(SocketEvent::connected, 1, 2000));
+    ASSERT_TRUE(device.waitForConnections(1, 2000));
     const auto start = Clock::now();
     EXPECT_EQ(0u, socket.closeConnection());
     EXPECT_LT(msBetween(start, Clock::now()), 300);
@@ -290,11 +296,14 @@ TEST_F(TcpSocketTest, CloseConnection_FromTheWorkerThread_IsDeferredToTheOwner) 
         };
         socket.connectTo("127.0.0.1", device.port());
         ASSERT_TRUE(eventually([&] { return fromWorker.load() == 0; }, 2000));
+        ASSERT_TRUE(device.waitForConnections(1, 2000));
         ASSERT_TRUE(device.waitForClientClosed(2000)) << "the worker ends the connection";
+        // Well past the reconnect pause, while the socket still lives.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * fastTimings().reconnectPauseMs));
+        EXPECT_EQ(1, device.connectionCount()) << "no reconnection after the close";
         EXPECT_EQ(0u, socket.closeConnection());
     }
     EXPECT_EQ(threadsBefore, platform::CThread::liveCount());
-    EXPECT_EQ(1, device.connectionCount()) << "no reconnection after the close";
 }
 
 TEST_F(TcpSocketTest, CloseConnection_ListenerSlowerThanTheCloseWait_TimesOutButJoins) {
