@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include "CounterDataTrackIndex.pb.h"
+
 #include "private/datatrackindexprivate.h"
 #include "storage_test_support.h"
 #include "zarn/counterdata.h"
@@ -311,26 +313,44 @@ TEST(TrackWriteAfterRead, WriteAfterAFailedSetupReadingAppends)
 
 TEST(TrackWriteAfterRead, TrackThatDisagreesWithItsIndexIsNeverOverwritten)
 {
+    enum class Stored { Missing, AsSaved, Gapped };
     struct Case {
         const char* what;
-        bool loadIndex;
+        Stored index;
         size_t cut;  // bytes cut from the stored track
+        const char* readFailure;
     };
-    const Case cases[] = {{"index member missing", false, 0}, {"track shorter than its index", true, 3}};
+    const Case cases[] = {
+        {"index member missing", Stored::Missing, 0, nullptr},
+        {"track shorter than its index", Stored::AsSaved, 3, "Failed to read data track file."},
+        // The sizes add up to the track, but the runs skip sample 2: a new sample would be
+        // counted where it does not stand.
+        {"runs with a gap", Stored::Gapped, 0, "Failed to process track index."},
+    };
     for (const Case& c : cases) {
         ScratchDirectory scratch;
         storeCounterTrack(scratch, 3);
         std::string stored = readFile(scratch.path("Track_1_4"));
         stored.resize(stored.size() - c.cut);
         writeFile(scratch.path("Track_1_4"), stored);
+        if (c.index == Stored::Gapped) {
+            Zarn::CounterDataTrackIndex message;
+            for (uint64_t start : {0u, 3u}) {
+                Zarn::CounterDataTrackIndex_Info* info = message.add_info();
+                info->set_index(start);
+                info->set_entrysize(static_cast<int32_t>(stored.size() / 3));
+                info->set_entrycount(start == 0 ? 2 : 1);
+            }
+            writeFile(scratch.path("TrackIndex_1_4"), message.SerializeAsString());
+        }
 
         CounterTrack reopened(scratch.path("Track_1_4"));
-        if (c.loadIndex) {
+        if (c.index != Stored::Missing) {
             FileStream indexStream(scratch.path("TrackIndex_1_4"), OpenModeReadWriteReplace);
             ASSERT_TRUE(reopened.index->load(indexStream));
             ScopedRecordingTrace trace;
             EXPECT_FALSE(reopened.track->setupReading()) << c.what;
-            EXPECT_TRUE(hasLine(trace.lines(), "Failed to read data track file.")) << c.what;
+            EXPECT_TRUE(hasLine(trace.lines(), c.readFailure)) << c.what;
         }
         ScopedRecordingTrace trace;
         EXPECT_FALSE(reopened.track->write(CounterData(CounterValue{9, 0, 9}))) << c.what;

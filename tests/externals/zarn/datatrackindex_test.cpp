@@ -558,6 +558,32 @@ TEST(IndexLookup, IndexedByteCountSumsTheRunsAndRefusesOverflow)
     ASSERT_TRUE(huge.parse(message.SerializeAsString()));
     EXPECT_EQ(huge.entryAt(0)->entrySize, 0xFFFFFFFFu);
     EXPECT_FALSE(huge.indexedByteCount(bytes));
+
+    // Runs that do not follow each other from sample 0 place no sample for certain.
+    struct Case {
+        const char* what;
+        std::vector<Span> runs;
+        bool matchable;
+    };
+    const Case cases[] = {
+        {"contiguous", {{0, 12, 2}, {2, 14, 1}}, true},
+        {"first run after sample 0", {{1, 12, 2}}, false},
+        {"gap", {{0, 12, 2}, {3, 12, 1}}, false},
+        {"overlap", {{0, 12, 2}, {1, 14, 3}}, false},
+        {"count beyond 64 bits", {{0, 1, UINT64_MAX}, {UINT64_MAX, 1, 2}}, false},
+    };
+    for (const Case& c : cases) {
+        Zarn::CounterDataTrackIndex runs;
+        for (const Span& run : c.runs) {
+            Zarn::CounterDataTrackIndex_Info* element = runs.add_info();
+            element->set_index(run.index);
+            element->set_entrysize(static_cast<int32_t>(run.size));
+            element->set_entrycount(run.count);
+        }
+        CounterDataTrackIndex index;
+        ASSERT_TRUE(index.parse(runs.SerializeAsString())) << c.what;
+        EXPECT_EQ(index.indexedByteCount(bytes), c.matchable) << c.what;
+    }
 }
 
 }  // namespace

@@ -279,6 +279,11 @@ TEST(SetupReading, FailuresTraceTheCauseThenTheBufferFailure)
         // A huge claimed window is cut to what the track can hold and never allocated.
         {"index claims far more than the track holds", good, {{0, 1000000, 65536}},
          {"Failed to read data track file. ", "Failed to buffer track data. "}},
+        // Sample 2 lies in no run: its slot must not count as read.
+        {"runs with a gap", good + good + good, {{0, 12, 2}, {3, 12, 1}},
+         {"Failed to process track index. ", "Failed to buffer track data. "}},
+        {"runs that overlap", good + good + good, {{0, 12, 2}, {1, 12, 1}},
+         {"Failed to process track index. ", "Failed to buffer track data. "}},
     };
     for (const Case& c : cases) {
         ScratchDirectory scratch;

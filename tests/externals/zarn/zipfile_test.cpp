@@ -20,7 +20,8 @@ using testing::writeFile;
 
 // Writes an archive with the given members straight through libzip, so that names
 // ZipFile itself would never add can be tried.
-void writeRawArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members)
+void writeRawArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members,
+                     bool stored = false)
 {
     int error = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -28,7 +29,11 @@ void writeRawArchive(const std::string& path, const std::vector<std::pair<std::s
     for (const auto& member : members) {
         zip_source_t* source = zip_source_buffer(archive, member.second.data(), member.second.size(), 0);
         ASSERT_NE(source, nullptr);
-        ASSERT_GE(zip_file_add(archive, member.first.c_str(), source, ZIP_FL_ENC_RAW), 0) << member.first;
+        const zip_int64_t index = zip_file_add(archive, member.first.c_str(), source, ZIP_FL_ENC_RAW);
+        ASSERT_GE(index, 0) << member.first;
+        if (stored) {
+            ASSERT_EQ(zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0), 0);
+        }
     }
     ASSERT_EQ(zip_close(archive), 0);
 }
@@ -190,6 +195,42 @@ TEST_F(ZipFileTest, ExtractDoesNotFollowLinksPlantedInTheDestination)
     EXPECT_FALSE(zip.extract("file", destination()));
     EXPECT_EQ(readFile(scratch.path("outside/target")), "untouched");
     EXPECT_EQ(PathUtil::listFiles(scratch.path("outside"), true), std::vector<std::string>{"target"});
+}
+
+TEST_F(ZipFileTest, ExtractMakesNoDirectoryThroughALinkPlantedInTheDestination)
+{
+    ASSERT_EQ(PathUtil::createDirectories(scratch.path("outside")), 0);
+    ASSERT_EQ(::symlink(scratch.path("outside").c_str(), (destination() + "/sub").c_str()), 0);
+    writeRawArchive(archive(), {{"sub/new/deeper/target", "through a link"}});
+
+    ZipFile zip(archive());
+    ASSERT_TRUE(zip.open());
+    EXPECT_FALSE(zip.extract("sub/new/deeper/target", destination()));
+    EXPECT_FALSE(fileExists(scratch.path("outside/new")));
+}
+
+TEST_F(ZipFileTest, StoredMemberWithDamagedBytesIsNotExtracted)
+{
+    // Stored, not deflated: only the checksum can tell the damage.
+    std::string content;
+    for (int i = 0; i < 3000; ++i) {
+        content.push_back(static_cast<char>('A' + i % 26));
+    }
+    writeRawArchive(archive(), {{"Track_1_2", content}, {"Sound", content}}, true);
+    std::string bytes = readFile(archive());
+    const size_t first = bytes.find(content.substr(0, 64));
+    ASSERT_NE(first, std::string::npos);
+    bytes[first + 1000] ^= 0x01;
+    writeFile(archive(), bytes);
+
+    ScopedRecordingTrace trace;
+    ZipFile zip(archive());
+    ASSERT_TRUE(zip.open());
+    EXPECT_FALSE(zip.extract("Track_1_2", destination()));
+    EXPECT_FALSE(fileExists(destination() + "/Track_1_2"));
+    EXPECT_TRUE(hasLine(trace.lines(), "CRC error", kTraceError));
+    ASSERT_TRUE(zip.extract("Sound", destination()));
+    EXPECT_EQ(readFile(destination() + "/Sound"), content);
 }
 
 TEST(ZipFileNames, SafeNamesStayBelowTheirDestination)

@@ -46,8 +46,9 @@ public:
     // Samples per buffer fill, as the last lastSampleIndex set it.
     virtual uint32_t readWindow() const = 0;
 
-    // Total bytes of the samples the runs describe; false when that does not fit in 64
-    // bits (an index no track can match).
+    // Total bytes of the samples the runs describe; false for an index that no track can
+    // match: runs that do not follow each other from sample 0 without gap or overlap, or
+    // a total beyond 64 bits.
     bool indexedByteCount(uint64_t& total) const;
 };
 

@@ -43,8 +43,15 @@ bool DataTrackIndex::indexedByteCount(uint64_t& total) const
 {
     total = 0;
     const uint32_t runs = count();
+    uint64_t nextSample = 0;
     for (uint32_t i = 0; i < runs; ++i) {
         const std::shared_ptr<AbstractIndexEntry> run = entryAt(i);
+        // Where a sample stands in the track follows from the runs before it only when
+        // each run begins where the one before it ended.
+        if (run->index != nextSample || run->entryCount > std::numeric_limits<uint64_t>::max() - nextSample) {
+            return false;
+        }
+        nextSample += run->entryCount;
         if (run->entrySize != 0 && run->entryCount > std::numeric_limits<uint64_t>::max() / run->entrySize) {
             return false;
         }

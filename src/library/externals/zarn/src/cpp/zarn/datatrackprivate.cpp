@@ -228,6 +228,7 @@ bool TrackReader<T>::read(FileStream* stream, std::shared_ptr<DataTrackIndex> in
 
     const std::vector<ReadInfo> infos = fetchReadInfo(position, n, index);
     uint64_t byteCount = 0;
+    uint64_t covered = 0;
     bool sizesUsable = !infos.empty();
     for (const ReadInfo& info : infos) {
         if (info.entrySize <= 0
@@ -236,8 +237,11 @@ bool TrackReader<T>::read(FileStream* stream, std::shared_ptr<DataTrackIndex> in
             break;
         }
         byteCount += info.entryCount * static_cast<uint64_t>(info.entrySize);
+        covered += info.entryCount;
     }
-    if (!sizesUsable || byteCount == 0) {
+    // Runs with a gap before the window's end would leave slots unparsed that the buffer
+    // cursor then counts as read.
+    if (!sizesUsable || byteCount == 0 || covered != n) {
         ZARN_TRACE_ERROR(DataTrackNames<T>::read) << "Failed to process track index.";
         return false;
     }

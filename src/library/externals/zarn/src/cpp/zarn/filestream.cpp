@@ -204,10 +204,12 @@ std::string FileStream::read(int64_t count)
     // index that disagrees with its track.
     const int64_t here = position();
     const int64_t total = size();
-    int64_t room = count;
-    if (here >= 0 && total >= 0) {
-        room = std::min(count, std::max<int64_t>(total - here, 0));
+    if (here < 0 || total < 0) {
+        // Without a size the count cannot be checked: nothing is read rather than an
+        // unchecked allocation.
+        return bytes;
     }
+    const int64_t room = std::min(count, std::max<int64_t>(total - here, 0));
     bytes.resize(static_cast<size_t>(room));
     int64_t got = room > 0 ? read(&bytes[0], room) : 0;
     if (room < count && got == room) {

@@ -304,7 +304,7 @@ bool PathUtil::truncateOpenFile(std::FILE* file, int64_t size)
     return file != nullptr && size >= 0 && ::ftruncate(::fileno(file), static_cast<off_t>(size)) == 0;
 }
 
-bool PathUtil::isPlainDirectoryBelow(const std::string& base, const std::string& relative)
+bool PathUtil::createPlainDirectoriesBelow(const std::string& base, const std::string& relative)
 {
     std::string current = base;
     struct stat status {};
@@ -313,7 +313,15 @@ bool PathUtil::isPlainDirectoryBelow(const std::string& base, const std::string&
     }
     for (const std::string& component : components(relative)) {
         current = join(current, component);
-        if (::lstat(current.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        if (::lstat(current.c_str(), &status) != 0) {
+            if (errno != ENOENT || (::mkdir(current.c_str(), 0777) != 0 && errno != EEXIST)) {
+                return false;
+            }
+            if (::lstat(current.c_str(), &status) != 0) {
+                return false;
+            }
+        }
+        if (!S_ISDIR(status.st_mode)) {
             return false;
         }
     }

@@ -133,9 +133,9 @@ bool ZipFile::extract(const std::string& memberName, const std::string& destinat
     const std::pair<std::string, std::string> parts = PathUtil::split(memberName);
     const std::string targetDirectory = PathUtil::join(destinationDirectory, parts.first);
     const std::string target = PathUtil::join(targetDirectory, parts.second);
-    // A link planted inside the destination must not carry the file out of it.
-    if (PathUtil::createDirectories(targetDirectory) < 0
-        || !PathUtil::isPlainDirectoryBelow(destinationDirectory, parts.first)) {
+    // A link planted inside the destination must not carry the file, nor a directory made
+    // on the way to it, out of the destination.
+    if (!PathUtil::createPlainDirectoriesBelow(destinationDirectory, parts.first)) {
         zip_fclose(member);
         return false;
     }
@@ -167,11 +167,28 @@ bool ZipFile::extract(const std::string& memberName, const std::string& destinat
             written += static_cast<zip_uint64_t>(got);
         }
     }
+    if (ok) {
+        // libzip checks a member's CRC and length only when a read reaches its end: a
+        // stored member with damaged bytes would otherwise be extracted as sound.
+        const zip_int64_t beyond = zip_fread(member, m_readBuffer.data(), 1);
+        if (beyond < 0) {
+            handleZipError(zip_file_get_error(member));
+            ok = false;
+        } else if (beyond > 0) {
+            ZARN_TRACE_ERROR("ruk::zarn::ZipFile::extract")
+                << "Archive member is longer than its stated size:" << memberName;
+            ok = false;
+        }
+    }
     if (std::fclose(file) != 0) {
         ok = false;
     }
-    if (zip_fclose(member) != 0 && ok) {
-        handleZipError();
+    const int closeError = zip_fclose(member);
+    if (closeError != 0 && ok) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, closeError);
+        handleZipError(&error);
+        zip_error_fini(&error);
         ok = false;
     }
     if (!ok) {

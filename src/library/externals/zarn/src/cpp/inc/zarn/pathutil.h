@@ -49,9 +49,10 @@ public:
     static int64_t fileSize(const std::string& path);
     static bool truncateOpenFile(std::FILE* file, int64_t size);
 
-    // For extraction: true when every directory from base down along relative (a path of
-    // components below base) is a real directory and no component is a symbolic link.
-    static bool isPlainDirectoryBelow(const std::string& base, const std::string& relative);
+    // For extraction: makes every directory from the directory base down along relative
+    // (a path of components below base), creating the missing ones. False when a
+    // component is a symbolic link or no directory; nothing is created through a link.
+    static bool createPlainDirectoriesBelow(const std::string& base, const std::string& relative);
     // Creates or truncates a regular file for writing; refuses to follow a symbolic link
     // at the path itself. Null on failure (errno tells why).
     static std::FILE* openForWritingNoFollow(const std::string& path);
