@@ -75,13 +75,19 @@ void exercise(const std::string& indexBytes, const std::string& trackBytes)
     if (track.setupReading()) {
         const auto& samples = track.trackReader().samples();
         check(samples.size() <= trackBytes.size() || index->isEmpty());
-        check(track.trackReader().trackData().size() <= trackBytes.size());
+        const std::string& window = track.trackReader().trackData();
+        check(window.size() <= trackBytes.size());
+        check(trackBytes.compare(0, window.size(), window) == 0);
     }
-    track.write(sampleOf(static_cast<T*>(nullptr)));
+    const bool appended = track.write(sampleOf(static_cast<T*>(nullptr)));
     stream.close();
     const std::string after = readWhole(path);
     check(after.size() >= trackBytes.size());
     check(after.compare(0, trackBytes.size(), trackBytes) == 0);
+    // A track that took a sample is described by its index to the last byte.
+    uint64_t indexed = 0;
+    check(!appended || (index->indexedByteCount(indexed) && indexed == after.size()));
+    check(appended || after.size() == trackBytes.size());
 }
 
 }  // namespace

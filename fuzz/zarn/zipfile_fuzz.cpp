@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <zip.h>
 
@@ -25,6 +26,56 @@ void check(bool condition)
     if (!condition) {
         std::abort();
     }
+}
+
+// Written apart from ZipFile's own test: no ".." component, no root, no drive, no
+// backslash.
+bool staysBelow(const std::string& name)
+{
+    if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos
+        || (name.size() >= 2 && name[1] == ':')) {
+        return false;
+    }
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) {
+            end = name.size();
+        }
+        if (name.substr(start, end - start) == "..") {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string readWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The member's bytes as a second libzip handle reads them; false when it cannot.
+bool memberBytes(const std::string& archive, const std::string& name, std::string& bytes)
+{
+    int error = 0;
+    zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+    if (zip == nullptr) {
+        return false;
+    }
+    bool ok = false;
+    if (zip_file_t* member = zip_fopen(zip, name.c_str(), 0)) {
+        char buffer[65536];
+        zip_int64_t got = 0;
+        bytes.clear();
+        while ((got = zip_fread(member, buffer, sizeof(buffer))) > 0) {
+            bytes.append(buffer, static_cast<size_t>(got));
+        }
+        ok = got == 0 && zip_fclose(member) == 0;
+    }
+    zip_discard(zip);
+    return ok;
 }
 
 }  // namespace
@@ -66,7 +117,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     if (++tried > kMaxMembers) {
                         break;
                     }
-                    zip.extract(name, destination);
+                    if (!zip.extract(name, destination)) {
+                        continue;
+                    }
+                    // What was extracted stayed below the destination and holds exactly
+                    // the member's bytes.
+                    check(staysBelow(name));
+                    std::string expected;
+                    check(memberBytes(archive, name, expected));
+                    check(readWhole(destination + "/" + name) == expected);
                 }
             }
         }
