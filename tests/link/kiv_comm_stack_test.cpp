@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -360,4 +362,99 @@ TEST_F(CommStackTest, TwoStacks_AreIndependent) {
     EXPECT_TRUE(stackB.isReady());
     deviceB.always(kGetMode, 0, Action::record(kMode, 0, Bytes{1, 0, 0, 0}));
     EXPECT_EQ(0u, stackB.blockingTcpSend(CKivMessageInstance(kGetMode, 0, ByteArray()), 2000).resultCode);
+}
+
+namespace {
+
+// A listener that finalizes the stack from inside its call for one marked message, on
+// whichever receive path that message arrives.
+class FinalizingListener : public CKivMessageDispatcher::AbstractListener {
+public:
+    FinalizingListener(CKivCommStack& stack, uint8_t marker, std::function<void()> before = nullptr)
+        : stack(stack), marker(marker), before(std::move(before)) {}
+    bool accepts(const CKivMessageInstance& message) override { return message.id == 107; }
+    void handle(const CKivMessageInstance& message) override {
+        if (message.payload.empty() || message.payload[0] != marker || called.exchange(true)) return;
+        if (before) before();
+        const auto start = Clock::now();
+        result = stack.finalize();
+        tookMs = msBetween(start, Clock::now());
+        done = true;
+    }
+    CKivCommStack& stack;
+    const uint8_t marker;
+    std::function<void()> before;
+    std::atomic<bool> called{false};
+    std::atomic<bool> done{false};
+    std::atomic<uint32_t> result{0xFFFFFFFF};
+    std::atomic<long long> tookMs{-1};
+};
+
+}  // namespace
+
+TEST_F(CommStackTest, FinalizeFromAListenerOnTheTcpPath_WhileADatagramWaits_ReturnsPromptly) {
+    const int threads = platform::CThread::liveCount();
+    SimulatedDevice device;
+    {
+        CKivCommStack stack(fastTimings());
+        uint16_t udpPort = 0;
+        // The datagram's delivery waits for the receive lock that this TCP delivery holds.
+        FinalizingListener finalizer(stack, 1, [&] {
+            SimulatedDevice::sendDatagram(udpPort, systemMode(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        });
+        stack.dispatcher().addListener(&finalizer);
+        connect(stack, device, true);
+        ASSERT_TRUE(waitReady(stack, 3000));
+        udpPort = stack.monitoringSocket().udpSocket().boundPort();
+        device.sendToClient(systemMode(1));
+        ASSERT_TRUE(eventually([&] { return finalizer.done.load(); }, 3000)) << "finalize hangs";
+        EXPECT_EQ(0u, finalizer.result.load());
+        EXPECT_LT(finalizer.tookMs.load(), 500);
+        EXPECT_FALSE(stack.isReady());
+        EXPECT_EQ(ConnectionStatus::kNotConnected, stack.status());
+        ASSERT_TRUE(device.waitForClientClosed(2000));
+        // The stack connects again, monitoring included.
+        finalizer.called = true;
+        connect(stack, device, true);
+        ASSERT_TRUE(waitReady(stack, 3000));
+        EXPECT_EQ(threads + 2, platform::CThread::liveCount()) << "the old worker and listener are gone";
+        stack.dispatcher().removeListener(&finalizer);
+    }
+    EXPECT_EQ(threads, platform::CThread::liveCount());
+}
+
+TEST_F(CommStackTest, FinalizeFromAListenerOnTheUdpPath_WhileATcpMessageWaits_ReturnsPromptly) {
+    const int threads = platform::CThread::liveCount();
+    SimulatedDevice device;
+    {
+        CKivCommStack stack(fastTimings());
+        // The TCP delivery waits for the receive lock that this datagram's delivery holds.
+        FinalizingListener finalizer(stack, 2, [&] {
+            device.sendToClient(systemMode(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        });
+        stack.dispatcher().addListener(&finalizer);
+        connect(stack, device, true);
+        ASSERT_TRUE(waitReady(stack, 3000));
+        ASSERT_TRUE(SimulatedDevice::sendDatagram(stack.monitoringSocket().udpSocket().boundPort(), systemMode(2)));
+        ASSERT_TRUE(eventually([&] { return finalizer.done.load(); }, 3000)) << "finalize hangs";
+        EXPECT_EQ(0u, finalizer.result.load());
+        EXPECT_LT(finalizer.tookMs.load(), 500);
+        EXPECT_FALSE(stack.isReady());
+        EXPECT_EQ(ConnectionStatus::kNotConnected, stack.status());
+        ASSERT_TRUE(device.waitForClientClosed(2000));
+        finalizer.called = true;
+        connect(stack, device, true);
+        ASSERT_TRUE(waitReady(stack, 3000));
+        const uint16_t udpPort = stack.monitoringSocket().udpSocket().boundPort();
+        RecordingDispatchListener listener({107});
+        stack.dispatcher().addListener(&listener);
+        ASSERT_TRUE(SimulatedDevice::sendDatagram(udpPort, systemMode(3)));
+        EXPECT_TRUE(listener.waitFor(1, 2000)) << "datagrams arrive again";
+        stack.dispatcher().removeListener(&listener);
+        EXPECT_EQ(threads + 2, platform::CThread::liveCount()) << "the old worker and listener are gone";
+        stack.dispatcher().removeListener(&finalizer);
+    }
+    EXPECT_EQ(threads, platform::CThread::liveCount());
 }

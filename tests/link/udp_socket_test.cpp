@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -160,4 +161,31 @@ TEST_F(UdpSocketTest, Disconnect_IsPromptAndTheSocketConnectsAgain) {
     ASSERT_EQ(0u, socket.connect(0));
     ASSERT_TRUE(SimulatedDevice::sendDatagram(socket.boundPort(), {5}));
     ASSERT_TRUE(sink.waitFor(1, 2000));
+}
+
+TEST_F(UdpSocketTest, DisconnectFromTheReceiveFunction_StopsTheListenerAndTheOwnerConnectsAgain) {
+    const int threadsBefore = platform::CThread::liveCount();
+    DatagramSink sink;
+    std::atomic<long long> disconnectMs{-1};
+    CUdpSocket* self = nullptr;
+    CUdpSocket socket(
+        [&](const ByteArray&) {
+            const auto start = Clock::now();
+            self->disconnect();
+            disconnectMs = msBetween(start, Clock::now());
+        },
+        fastTimings());
+    self = &socket;
+    ASSERT_EQ(0u, socket.connect(0));
+    ASSERT_TRUE(SimulatedDevice::sendDatagram(socket.boundPort(), {1}));
+    ASSERT_TRUE(eventually([&] { return disconnectMs.load() >= 0; }, 2000));
+    EXPECT_LT(disconnectMs.load(), 100) << "the listener does not wait for itself";
+    EXPECT_TRUE(eventually([&] { return !socket.isConnected(); }, 1000));
+    EXPECT_EQ(threadsBefore, platform::CThread::liveCount());
+    // The owner's connect completes the disconnect and starts a new listener.
+    ASSERT_EQ(0u, socket.connect(0));
+    EXPECT_TRUE(socket.isConnected());
+    socket.disconnect();
+    EXPECT_FALSE(socket.isConnected());
+    EXPECT_EQ(threadsBefore, platform::CThread::liveCount());
 }

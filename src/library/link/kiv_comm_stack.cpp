@@ -7,7 +7,6 @@
 #include "protocol/message_names.h"
 
 namespace kivUtilities {
-
 CKivCommStack::CKivCommStack() : CKivCommStack(LinkTimings()) {}
 
 CKivCommStack::CKivCommStack(const LinkTimings& timings)
@@ -60,13 +59,20 @@ uint32_t CKivCommStack::changeConnectParams(const std::string& host, uint16_t po
 }
 
 uint32_t CKivCommStack::finalize() {
+    // Receive paths that wait for the receive mutex give up until the end of this call, so
+    // that each can be joined even when this thread is the other receive path.
+    struct Abort {
+        CAbortableRecursiveMutex& mutex;
+        explicit Abort(CAbortableRecursiveMutex& mutex) : mutex(mutex) { mutex.beginAbort(); }
+        ~Abort() { mutex.endAbort(); }
+    } aborting(receiveMutex_);
     initThread_->cancel();
     uint32_t r = tcpSocket_.finalize();
     // A connect reported before the worker thread ended may have started another run.
     initThread_->cancel();
     if (udpMonitoring_.load()) monitoringSocket_.disconnect();
     {
-        std::lock_guard<std::recursive_mutex> lock(receiveMutex_);
+        std::lock_guard<CAbortableRecursiveMutex> lock(receiveMutex_);
         parser_.reset();
     }
     registry_.clear();
@@ -101,8 +107,11 @@ void CKivCommStack::stateChanged(uint32_t state, uint32_t error) {
             tcpSocket_.clearQueue();
             registry_.clear();
             {
-                std::lock_guard<std::recursive_mutex> lock(receiveMutex_);
-                parser_.reset();
+                // A finalize under way drops the parser itself.
+                if (receiveMutex_.lockUnlessAborted()) {
+                    std::lock_guard<CAbortableRecursiveMutex> lock(receiveMutex_, std::adopt_lock);
+                    parser_.reset();
+                }
             }
             monitoringSocket_.discardPartialFrame();
             status_.exchange(ConnectionStatus::kNotConnected);
@@ -113,7 +122,8 @@ void CKivCommStack::stateChanged(uint32_t state, uint32_t error) {
 }
 
 void CKivCommStack::received(const CKivMessageInstance& message) {
-    std::lock_guard<std::recursive_mutex> lock(receiveMutex_);
+    if (!receiveMutex_.lockUnlessAborted()) return;
+    std::lock_guard<CAbortableRecursiveMutex> lock(receiveMutex_, std::adopt_lock);
     if (!initialized_.load()) {
         KIV_TRACE_HOST(trace::kWarning, remoteHost(), "CKivCommStack::received",
                        "Discarding received message - initialization not done so far.");
@@ -202,8 +212,10 @@ void CKivCommStack::selectParser() {
     else if (programType == 2)
         next = std::make_unique<PRGExtSubParser>();
     if (next) {
-        std::lock_guard<std::recursive_mutex> lock(receiveMutex_);
-        parser_ = std::move(next);
+        if (receiveMutex_.lockUnlessAborted()) {
+            std::lock_guard<CAbortableRecursiveMutex> lock(receiveMutex_, std::adopt_lock);
+            parser_ = std::move(next);
+        }
     }
 }
 

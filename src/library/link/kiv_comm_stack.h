@@ -5,6 +5,8 @@
 // worker thread and the UDP listener deliver through stateChanged/received. Lock order
 // on the receive paths: [TCP queue mutex,] receive mutex, dispatcher mutex. The parser
 // changes only under the receive mutex, the version record only under its own mutex.
+// A listener may finalize the stack from either receive path: the other path then stops
+// waiting for the receive mutex, and the caller's own thread is joined later.
 #pragma once
 
 #include <array>
@@ -14,6 +16,7 @@
 #include <mutex>
 #include <string>
 
+#include "link/abortable_recursive_mutex.h"
 #include "link/initialization_thread.h"
 #include "link/link_timings.h"
 #include "link/message_socket_tcp.h"
@@ -96,7 +99,8 @@ private:
     mutable std::mutex versionMutex_;
     VersionRecord versionRecord_{};
     std::unique_ptr<Parser> parser_;  // replaced only under receiveMutex_
-    std::recursive_mutex receiveMutex_;
+    // Aborted for the length of a finalize: its caller may be a receive path that holds it.
+    CAbortableRecursiveMutex receiveMutex_;
     std::atomic<bool> udpMonitoring_{false};
     std::atomic<uint32_t> ieProtocolVersion_{0};
     std::atomic<uint32_t> status_{ConnectionStatus::kNotConnected};

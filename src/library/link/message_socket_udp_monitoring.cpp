@@ -26,6 +26,11 @@ uint32_t CMessageSocketUDPMonitoring::connectTo(uint16_t localPort) {
 
 void CMessageSocketUDPMonitoring::disconnect() {
     udpSocket_.disconnect();
+    if (udpSocket_.isListenerThread()) {
+        // Called from inside onReceived, whose decoder still walks the buffer.
+        discard_.store(true);
+        return;
+    }
     // The listener has ended: the buffer is free to touch here.
     receiveBuffer_.clear();
     discard_.store(false);

@@ -19,6 +19,8 @@ CUdpSocket::CUdpSocket(ReceiveFunction receiveFunction, const LinkTimings& timin
 CUdpSocket::~CUdpSocket() { disconnect(); }
 
 uint32_t CUdpSocket::connect(uint16_t port) {
+    // A disconnect made from inside the receive function is completed here.
+    if (listener_ && stop_.load() && !listener_->isCurrent()) disconnect();
     if (listener_) {
         KIV_TRACE_ERROR_CODE("CUdpSocket::connect", ResultCode::ERR_ALREADY_CONNECTED);
         return ResultCode::ERR_ALREADY_CONNECTED;
@@ -31,15 +33,17 @@ uint32_t CUdpSocket::connect(uint16_t port) {
     KIV_TRACE(trace::kVerbose, "CUdpSocket::connect", "Launching listener thread");
     stop_.exchange(false);
     stopEvent_.reset();
-    auto listener = std::make_unique<platform::CThread>();
+    // In place before the thread runs, so that a receive function that disconnects at
+    // once finds it.
+    listener_ = std::make_unique<platform::CThread>();
     listenerRunning_.store(true);
-    if (!listener->start([this] { rxListenerThread(); })) {
+    if (!listener_->start([this] { rxListenerThread(); })) {
         listenerRunning_.store(false);
+        listener_.reset();
         tearDownSocket();
         KIV_TRACE_ERROR_CODE("CUdpSocket::connect", ResultCode::ERR_INTERNAL_ERROR);
         return ResultCode::ERR_INTERNAL_ERROR;
     }
-    listener_ = std::move(listener);
     return 0;
 }
 
@@ -88,8 +92,11 @@ uint32_t CUdpSocket::setupSocket(uint16_t port) {
 void CUdpSocket::tearDownSocket() {
     std::lock_guard<std::recursive_mutex> lock(sendMutex_);
     if (!socket_) return;
-    int r = socket_->shutdownBoth();
+    int error = 0;
+    int r = socket_->shutdownBoth(error);
     KIV_TRACE(trace::kVerbose, "CUdpSocket::tearDownSocket", "::shutdown returned " + std::to_string(r));
+    // The ordinary outcome on an unconnected datagram socket; closing goes on regardless.
+    if (r != 0) KIV_TRACE(trace::kError, "CUdpSocket::tearDownSocket", "::shutdown error: " + std::to_string(error));
     r = socket_->close();
     socket_.reset();
     KIV_TRACE(trace::kVerbose, "CUdpSocket::tearDownSocket", "closesocket returned " + std::to_string(r));
@@ -102,6 +109,8 @@ void CUdpSocket::disconnect() {
     }
     stop_.exchange(true);
     stopEvent_.signal();
+    // The listener cannot wait for itself: it ends once the receive function returns.
+    if (listener_->isCurrent()) return;
     KIV_TRACE(trace::kVerbose, "CUdpSocket::disconnect", "waiting for listener thread termination...");
     // The socket is closed only after the listener has ended, so that its receive never
     // meets a descriptor that has been closed or reused.
@@ -154,7 +163,8 @@ void CUdpSocket::rxListenerThread() {
         socket = socket_.get();
     }
     while (!stop_.load() && socket) {
-        auto received = socket->receive(buffer.data(), buffer.size(), timings_.pollSliceMs, &stopEvent_);
+        // No time limit: the stop event ends the wait.
+        auto received = socket->receive(buffer.data(), buffer.size(), -1, &stopEvent_);
         if (stop_.load()) {
             KIV_TRACE(trace::kVerbose, "CUdpSocket::rxListenerThread",
                       "Socket thread requested to terminate; ::recv returned " + std::to_string(received.count));

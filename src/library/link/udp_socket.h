@@ -2,7 +2,9 @@
 // interface, broadcasting allowed, one listener thread that hands each datagram to the
 // receive function, and single datagrams sent to UDP port 1 of a host.
 // connect/disconnect belong to the owner's thread; write and boundPort to any thread.
-// The receive function runs on the listener thread, one datagram at a time.
+// The receive function runs on the listener thread, one datagram at a time. A disconnect
+// from inside the receive function only stops the listener; the next connect or disconnect
+// from another thread joins it and closes the socket.
 #pragma once
 
 #include <atomic>
@@ -42,6 +44,7 @@ public:
     // receive function; kAnySender accepts every sender (the default).
     void setAcceptedSender(int64_t address) { acceptedSender_.store(address); }
     bool isConnected() const { return listenerRunning_.load(); }
+    bool isListenerThread() const { return listener_ && listener_->isCurrent(); }
 
 private:
     uint32_t setupSocket(uint16_t port);

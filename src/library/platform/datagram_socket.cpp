@@ -130,9 +130,14 @@ CDatagramSocket::ReceiveResult CDatagramSocket::receive(uint8_t* buffer, size_t 
     return result;
 }
 
-int CDatagramSocket::shutdownBoth() {
-    if (fd_ < 0) return -1;
-    return ::shutdown(fd_, SHUT_RDWR);
+int CDatagramSocket::shutdownBoth(int& error) {
+    if (fd_ < 0) {
+        error = EBADF;
+        return -1;
+    }
+    int r = ::shutdown(fd_, SHUT_RDWR);
+    if (r != 0) error = errno;
+    return r;
 }
 
 int CDatagramSocket::close() {

@@ -41,7 +41,8 @@ public:
     // Waits at most `timeoutMs` (negative: without limit) for one datagram.
     ReceiveResult receive(uint8_t* buffer, size_t capacity, int timeoutMs, const CWakeEvent* stop);
 
-    int shutdownBoth();
+    // 0, or -1 with the reason in `error` (an unconnected datagram socket gives ENOTCONN).
+    int shutdownBoth(int& error);
     int close();
     // Whether the descriptor is closed on exec (always, once open).
     bool closeOnExec() const;
