@@ -1,9 +1,10 @@
 // The save of a Zarn file (Core::releaseFile in save mode) beside one bare libzip commit
-// of the same working files, measured in the same run, for 1, 64 and 512 sources and for
-// 10 MB and 100 MB of samples; and the fixed cost of creating and saving an empty file.
-// Only the save (or the commit) is timed; recording the samples happens outside.
+// of the same working files, measured in the same iterations, for 1, 64 and 512 sources
+// and for 10 MB and 100 MB of samples; and the fixed cost of creating and saving an empty
+// file beside libzip writing the same four empty members. Recording is not timed.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -88,6 +89,39 @@ File recordFile(const std::string& path, int sources, const std::vector<RawData>
     return file;
 }
 
+// Seconds that `work` takes.
+template <class Work>
+double timed(Work work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One libzip commit of the working directory into a new archive: zip_open, every working
+// file added, one zip_close. What any save must do at least.
+bool libzipCommit(const std::string& working, const std::string& archivePath)
+{
+    int error = 0;
+    zip_t* archive = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
+    if (archive == nullptr) {
+        return false;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(working)) {
+        const std::string name = entry.path().filename().string();
+        zip_source_t* source = zip_source_file(archive, (working + "/" + name).c_str(), 0, -1);
+        if (source == nullptr || zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE) < 0) {
+            zip_discard(archive);
+            return false;
+        }
+    }
+    return zip_close(archive) == 0;
+}
+
+// Each iteration records two identical files. One is released in save mode (the timed
+// figure); the other gets its metadata and indexes written as the save writes them and
+// its working files committed by libzip alone (the counter libzip_ms; ratio is save over
+// commit). Pairing the two in one iteration keeps the comparison fair on a busy machine.
 void BM_Save(benchmark::State& state)
 {
     const int sources = static_cast<int>(state.range(0));
@@ -95,72 +129,51 @@ void BM_Save(benchmark::State& state)
     const std::vector<RawData> blocks = recording(bytes, 1);
     Scratch scratch;
     Core& core = Core::instance();
+    double saveSeconds = 0;
+    double commitSeconds = 0;
     int run = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        const std::string path = scratch.path("save" + std::to_string(run++) + ".zarn");
-        File file = recordFile(path, sources, blocks);
-        state.ResumeTiming();
-        if (!core.releaseFile(file, Core::Save)) {
-            state.SkipWithError("save failed");
-            break;
-        }
-        state.PauseTiming();
-        std::filesystem::remove(path);
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(state.iterations() * bytes);
-}
+        const std::string savePath = scratch.path("save" + std::to_string(run) + ".zarn");
+        const std::string commitPath = scratch.path("commit" + std::to_string(run++) + ".zarn");
+        File saved = recordFile(savePath, sources, blocks);
+        File committed = recordFile(commitPath, sources, blocks);
 
-// One zip_open, every working file added, one zip_close: what any save must do at least.
-// The working files are those of a freshly recorded file whose metadata and indexes are
-// written, as the save would commit them.
-void BM_LibzipCommit(benchmark::State& state)
-{
-    const int sources = static_cast<int>(state.range(0));
-    const int64_t bytes = state.range(1) << 20;
-    const std::vector<RawData> blocks = recording(bytes, 1);
-    Scratch scratch;
-    int run = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::string path = scratch.path("commit" + std::to_string(run++) + ".zarn");
-        File file = recordFile(path, sources, blocks);
-        {
-            const std::shared_ptr<FilePrivate> p = file.filePrivate();
-            std::lock_guard<std::recursive_mutex> lock(p->mutex());
-            if (!p->saveFileInfo() || !p->saveDevices() || !p->saveDataSources() || !p->saveIndexes()
-                || !p->streams().flush()) {
-                state.SkipWithError("metadata failed");
-                break;
+        // The order alternates, so that whatever the first of the two pays (caches,
+        // write-back of the recording) is shared out evenly.
+        bool ok = true;
+        double save = 0;
+        double commit = 0;
+        auto doSave = [&] { save = timed([&] { ok = core.releaseFile(saved, Core::Save) && ok; }); };
+        auto doCommit = [&] {
+            {
+                const std::shared_ptr<FilePrivate> p = committed.filePrivate();
+                std::lock_guard<std::recursive_mutex> lock(p->mutex());
+                ok = ok && p->saveFileInfo() && p->saveDevices() && p->saveDataSources() && p->saveIndexes()
+                    && p->streams().flush();
             }
+            commit = timed([&] { ok = libzipCommit(commitPath + ".tmpdir", commitPath + ".zip") && ok; });
+        };
+        if (run % 2 == 0) {
+            doSave();
+            doCommit();
+        } else {
+            doCommit();
+            doSave();
         }
-        const std::string working = path + ".tmpdir";
-        const std::string archivePath = scratch.path("commit.zip");
-        state.ResumeTiming();
-
-        int error = 0;
-        zip_t* archive = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
-        if (archive == nullptr) {
-            state.SkipWithError("open failed");
+        if (!ok) {
+            state.SkipWithError("save or commit failed");
             break;
         }
-        for (const auto& entry : std::filesystem::directory_iterator(working)) {
-            const std::string name = entry.path().filename().string();
-            zip_source_t* source = zip_source_file(archive, (working + "/" + name).c_str(), 0, -1);
-            zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
-        }
-        if (zip_close(archive) != 0) {
-            state.SkipWithError("commit failed");
-            break;
-        }
-
-        state.PauseTiming();
-        Core::instance().releaseFile(file, 0);
-        std::filesystem::remove(archivePath);
-        state.ResumeTiming();
+        state.SetIterationTime(save);
+        saveSeconds += save;
+        commitSeconds += commit;
+        core.releaseFile(committed, 0);
+        std::filesystem::remove(savePath);
+        std::filesystem::remove(commitPath + ".zip");
     }
     state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["libzip_ms"] = benchmark::Counter(commitSeconds * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = commitSeconds > 0 ? saveSeconds / commitSeconds : 0;
 }
 
 void tenMegabytes(benchmark::internal::Benchmark* bench)
@@ -169,7 +182,7 @@ void tenMegabytes(benchmark::internal::Benchmark* bench)
     for (int sources : {1, 64, 512}) {
         bench->Args({sources, 10});
     }
-    bench->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+    bench->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 }
 
 void hundredMegabytes(benchmark::internal::Benchmark* bench)
@@ -177,7 +190,7 @@ void hundredMegabytes(benchmark::internal::Benchmark* bench)
     bench->ArgNames({"sources", "MB"});
     bench->Args({1, 100});
     bench->Args({64, 100});
-    bench->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+    bench->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 }
 
 // newFile and a save of a file without devices: the cost every file pays.
@@ -229,8 +242,6 @@ void BM_EmptyLibzipCommit(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_Save)->Apply(tenMegabytes);
-BENCHMARK(BM_LibzipCommit)->Apply(tenMegabytes);
 BENCHMARK(BM_Save)->Apply(hundredMegabytes);
-BENCHMARK(BM_LibzipCommit)->Apply(hundredMegabytes);
 BENCHMARK(BM_EmptyFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EmptyLibzipCommit)->Unit(benchmark::kMicrosecond);
