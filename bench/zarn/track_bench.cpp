@@ -1,7 +1,7 @@
 // Track writing and reading against their bare baselines, measured in the same run:
 // DataTrack<RawData>::write beside protobuf serialisation plus fwrite of the same
-// messages, and setupReading of a 16 MiB window beside one fread of its bytes plus
-// protobuf parsing of each message.
+// messages, and setupReading of a 16 MiB window (and of a window of one-sample runs)
+// beside one fread of its bytes plus protobuf parsing of each message.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -128,21 +128,25 @@ void BM_ProtobufFwriteBaseline(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * sampleBytes);
 }
 
-// A stored raw track one 16 MiB window long, with its index message.
+// A stored raw track with its index message: one 16 MiB window of 4000-value blocks in
+// one run, or a full window of one-value blocks whose falling time stamps give every
+// block a run of its own.
 struct StoredTrack {
-    StoredTrack()
+    explicit StoredTrack(bool runPerBlock)
         : file("Track_1_1")
     {
         Track writer(file.path);
         const int64_t windowBytes = 16 << 20;
-        RawData sample = block(4000);
+        RawData sample = block(runPerBlock ? 1 : 4000);
         uint64_t timestamp = 1700000000000ull;
         int64_t written = 0;
-        while (written < windowBytes) {
+        int64_t blocks = 0;
+        while (runPerBlock ? blocks < 65536 : written < windowBytes) {
             sample.timestamp(timestamp);
-            timestamp += 40;
+            timestamp = runPerBlock ? timestamp - 1 : timestamp + 40;
             writer.handle.write(sample);
             written += static_cast<int64_t>(sample.serializable().newMessage()->ByteSizeLong());
+            ++blocks;
         }
         writer.stream.flush();
         indexBytes = writer.index->newMessage()->SerializeAsString();
@@ -156,15 +160,17 @@ struct StoredTrack {
     uint32_t window = 0;
 };
 
-StoredTrack& storedTrack()
+StoredTrack& storedTrack(bool runPerBlock)
 {
-    static StoredTrack stored;
-    return stored;
+    static StoredTrack oneRun(false);
+    static StoredTrack manyRuns(true);
+    return runPerBlock ? manyRuns : oneRun;
 }
 
-void BM_SetupReading16MiB(benchmark::State& state)
+// Argument 1: the window of one-value blocks, each in a run of its own.
+void BM_SetupReading(benchmark::State& state)
 {
-    StoredTrack& stored = storedTrack();
+    StoredTrack& stored = storedTrack(state.range(0) != 0);
     for (auto _ : state) {
         FileStream stream(stored.file.path, OpenModeReadWrite);
         auto index = std::make_shared<RawDataTrackIndex>();
@@ -181,9 +187,9 @@ void BM_SetupReading16MiB(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(stored.window) * stored.sampleBytes);
 }
 
-void BM_FreadParseBaseline16MiB(benchmark::State& state)
+void BM_FreadParseBaseline(benchmark::State& state)
 {
-    StoredTrack& stored = storedTrack();
+    StoredTrack& stored = storedTrack(state.range(0) != 0);
     const size_t bytes = static_cast<size_t>(stored.window) * stored.sampleBytes;
     for (auto _ : state) {
         std::FILE* in = std::fopen(stored.file.path.c_str(), "rb");
@@ -209,5 +215,5 @@ void BM_FreadParseBaseline16MiB(benchmark::State& state)
 
 BENCHMARK(BM_TrackWrite)->Arg(4000)->Arg(40)->Arg(1);
 BENCHMARK(BM_ProtobufFwriteBaseline)->Arg(4000)->Arg(40)->Arg(1);
-BENCHMARK(BM_SetupReading16MiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FreadParseBaseline16MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetupReading)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreadParseBaseline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

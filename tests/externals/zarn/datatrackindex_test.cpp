@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <random>
 
 #include "storage_test_support.h"
 #include "zarn/counterdata.h"
@@ -541,6 +542,80 @@ TEST(IndexLookup, EntriesForRangeReturnsTheRunsHoldingTheRange)
     HistoryDataTrackIndex one;
     one.extend(historySample(), 20);
     EXPECT_EQ(one.entriesForRange(50, 60).size(), 1u);
+}
+
+// The lookups as a plain walk over the runs in list order.
+std::shared_ptr<AbstractIndexEntry> walkEntryFor(const DataTrackIndex& index, uint64_t sample)
+{
+    if (index.count() == 1) {
+        return index.entryAt(0);
+    }
+    for (uint32_t i = 0; i < index.count(); ++i) {
+        const auto run = index.entryAt(i);
+        if (sample >= run->index && sample - run->index < run->entryCount) {
+            return run;
+        }
+    }
+    return nullptr;
+}
+
+IndexEntryList walkEntriesForRange(const DataTrackIndex& index, uint64_t first, uint64_t end)
+{
+    IndexEntryList result;
+    if (index.count() == 1) {
+        result.push_back(index.entryAt(0));
+        return result;
+    }
+    uint64_t position = first;
+    for (uint32_t i = 0; i < index.count(); ++i) {
+        const auto run = index.entryAt(i);
+        if (position >= run->index && position - run->index < run->entryCount) {
+            result.push_back(run);
+            position = run->index + run->entryCount;
+            if (position >= end) {
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+TEST(IndexLookup, LookupsAgreeWithAWalkOverTheRunsForAnyRunList)
+{
+    // Contiguous lists as the writers make them, lists with gaps, and loaded lists whose
+    // runs overlap or stand out of order.
+    std::mt19937_64 random(5);
+    for (int list = 0; list < 200; ++list) {
+        const int shape = list % 4;
+        Zarn::CounterDataTrackIndex message;
+        uint64_t next = 0;
+        const int runs = 2 + static_cast<int>(random() % 40);
+        for (int i = 0; i < runs; ++i) {
+            Zarn::CounterDataTrackIndex_Info* info = message.add_info();
+            const uint64_t count = 1 + random() % 5;
+            uint64_t start = next;
+            if (shape == 1) {
+                start += random() % 3;
+            } else if (shape == 2 && i > 0 && random() % 3 == 0) {
+                start -= std::min<uint64_t>(start, 1 + random() % 4);
+            } else if (shape == 3) {
+                start = random() % 100;
+            }
+            info->set_index(start);
+            info->set_entrysize(static_cast<int32_t>(1 + random() % 3));
+            info->set_entrycount(count);
+            next = start + count;
+        }
+        CounterDataTrackIndex index;
+        ASSERT_TRUE(index.parse(message.SerializeAsString()));
+        for (int query = 0; query < 100; ++query) {
+            const uint64_t first = random() % 120;
+            const uint64_t end = first + random() % 30;
+            EXPECT_EQ(index.entryFor(first), walkEntryFor(index, first)) << list << " at " << first;
+            EXPECT_EQ(index.entriesForRange(first, end), walkEntriesForRange(index, first, end))
+                << list << " for " << first << ".." << end;
+        }
+    }
 }
 
 TEST(IndexLookup, IndexedByteCountSumsTheRunsAndRefusesOverflow)

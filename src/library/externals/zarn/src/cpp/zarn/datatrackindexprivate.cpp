@@ -188,6 +188,18 @@ std::shared_ptr<AbstractIndexEntry> DataTrackIndexProxy<Entry, Msg>::entryAt(uin
 }
 
 template <class Entry, class Msg>
+size_t DataTrackIndexProxy<Entry, Msg>::searchRun(uint64_t sampleIndex) const
+{
+    const auto& runs = this->items();
+    auto after = std::upper_bound(runs.begin(), runs.end(), sampleIndex,
+                                  [](uint64_t sample, const std::shared_ptr<Entry>& run) { return sample < run->index; });
+    if (after == runs.begin() || !holds(**(after - 1), sampleIndex)) {
+        return runs.size();
+    }
+    return static_cast<size_t>(after - 1 - runs.begin());
+}
+
+template <class Entry, class Msg>
 std::shared_ptr<Entry> DataTrackIndexProxy<Entry, Msg>::runFor(uint64_t sampleIndex) const
 {
     const auto& runs = this->items();
@@ -196,6 +208,12 @@ std::shared_ptr<Entry> DataTrackIndexProxy<Entry, Msg>::runFor(uint64_t sampleIn
     }
     if (runs.size() == 1) {
         return runs.front();
+    }
+    // Every sample read is resolved through here: walking the runs would cost a window
+    // of many short runs (jittering time stamps) seconds per fill.
+    if (searchable()) {
+        const size_t position = searchRun(sampleIndex);
+        return position < runs.size() ? runs[position] : nullptr;
     }
     for (const std::shared_ptr<Entry>& run : runs) {
         if (holds(*run, sampleIndex)) {
@@ -224,7 +242,10 @@ IndexEntryList DataTrackIndexProxy<Entry, Msg>::entriesForRange(uint64_t first, 
         return result;
     }
     uint64_t position = first;
-    for (const std::shared_ptr<Entry>& run : runs) {
+    // In a searchable list no run before the one holding `first` holds any later sample.
+    const size_t start = searchable() ? searchRun(first) : 0;
+    for (size_t i = start; i < runs.size(); ++i) {
+        const std::shared_ptr<Entry>& run = runs[i];
         if (!holds(*run, position)) {
             continue;
         }
@@ -243,7 +264,14 @@ std::shared_ptr<Entry> DataTrackIndexProxy<Entry, Msg>::addRun(std::shared_ptr<E
     if (!runIndexes.insert(run->index).second) {
         return nullptr;
     }
+    // Only the last run grows, so a run that starts behind the end of the one before it
+    // keeps the list ordered for good.
+    const Entry* previous = lastRun();
+    if (previous != nullptr && run->index < runEnd(*previous)) {
+        ordered = false;
+    }
     this->append(run);
+    ++addedRuns;
     return run;
 }
 

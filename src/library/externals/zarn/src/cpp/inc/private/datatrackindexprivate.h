@@ -4,6 +4,7 @@
 // sample is cut at its true size when read. No lock: used with its track.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
@@ -113,6 +114,12 @@ protected:
     // Where the run after the last one begins.
     uint64_t nextRunIndex() const;
     std::shared_ptr<Entry> runFor(uint64_t sampleIndex) const;
+    // Whether the runs follow each other in list order without overlap, all added here,
+    // so that the run holding a sample can be searched for instead of walked to.
+    bool searchable() const { return ordered && addedRuns == this->items().size(); }
+    // The list position of the run holding the sample in a searchable list, or the list
+    // size when none does.
+    size_t searchRun(uint64_t sampleIndex) const;
 
     // Builds the index message's runs; `kind` names the index in the failure trace.
     template <class Message>
@@ -123,6 +130,8 @@ protected:
 private:
     uint32_t window = 0;
     std::unordered_set<uint64_t> runIndexes;
+    bool ordered = true;
+    size_t addedRuns = 0;
 };
 
 class RawDataTrackIndex : public DataTrackIndexProxy<RawDataIndexEntry, Zarn::RawDataTrackIndex> {
