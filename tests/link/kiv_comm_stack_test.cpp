@@ -458,3 +458,29 @@ TEST_F(CommStackTest, FinalizeFromAListenerOnTheUdpPath_WhileATcpMessageWaits_Re
     }
     EXPECT_EQ(threads, platform::CThread::liveCount());
 }
+
+TEST_F(CommStackTest, DestroyedRightAfterAFinalizeFromTheTcpPath_WaitsForTheWorkerToLeave) {
+    const int threads = platform::CThread::liveCount();
+    SimulatedDevice device;
+    auto stack = std::make_unique<CKivCommStack>(fastTimings());
+    std::atomic<bool> finalized{false};
+    // The worker is still inside the dispatch when the owner destroys the stack.
+    FinalizingListener finalizer(*stack, 1);
+    struct Linger : CKivMessageDispatcher::AbstractListener {
+        std::atomic<bool>& finalized;
+        explicit Linger(std::atomic<bool>& finalized) : finalized(finalized) {}
+        bool accepts(const CKivMessageInstance& message) override { return message.id == 107; }
+        void handle(const CKivMessageInstance&) override {
+            finalized = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    } linger(finalized);
+    stack->dispatcher().addListener(&finalizer);
+    stack->dispatcher().addListener(&linger);
+    connect(*stack, device, true);
+    ASSERT_TRUE(waitReady(*stack, 3000));
+    device.sendToClient(systemMode(1));
+    ASSERT_TRUE(eventually([&] { return finalized.load(); }, 3000));
+    stack.reset();
+    EXPECT_EQ(threads, platform::CThread::liveCount());
+}

@@ -1,5 +1,6 @@
 #include "link/tcp_socket.h"
 
+#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -220,7 +221,8 @@ uint32_t CTcpSocket::write(const char* data, int length) {
     std::lock_guard<std::recursive_mutex> lock(socketMutex_);
     KIV_TRACE_HOST(trace::kVerbose, remoteHost(), "CTcpSocket::write", "writing " + std::to_string(length) + " bytes...");
     if (!stream_ || !connected_.load() || length < 0) {
-        KIV_TRACE_HOST(trace::kError, remoteHost(), "CTcpSocket::write", "send error: not connected");
+        KIV_TRACE_HOST(trace::kError, remoteHost(), "CTcpSocket::write",
+                       "send error: " + std::to_string(length < 0 ? EINVAL : ENOTCONN));
         KIV_TRACE_ERROR_CODE("CTcpSocket::write", ResultCode::ERR_WRITE_DATA);
         return ResultCode::ERR_WRITE_DATA;
     }
