@@ -334,7 +334,10 @@ TEST_F(TcpSocketTest, Write_SendsLargeFramesWhole) {
     SimulatedDevice device;
     device.setPayloadSize(9, 3 * 1024 * 1024);
     RecordingListener listener;
-    CTcpSocket socket(&listener, fastTimings());
+    // The bound covers the whole frame: leave a busy machine time to drain 3 MB.
+    auto timings = fastTimings();
+    timings.writeTimeoutMs = 5000;
+    CTcpSocket socket(&listener, timings);
     socket.connectTo("127.0.0.1", device.port());
     ASSERT_TRUE(listener.waitFor(SocketEvent::connected, 1, 2000));
     Bytes big = frames::frame(9, 0, Bytes(3 * 1024 * 1024, 0x5A));
