@@ -13,9 +13,8 @@
 namespace kivUtilities {
 namespace {
 
+using namespace testing;
 using Decoder = CKivParametersDecoderStandardFieldbus;
-using testing::acknowledge;
-using testing::TraceCapture;
 
 void putU16(ByteArray& p, size_t at, uint16_t v) {
     p[at] = static_cast<uint8_t>(v);

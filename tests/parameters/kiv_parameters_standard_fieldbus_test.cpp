@@ -14,18 +14,7 @@
 namespace kivUtilities {
 namespace {
 
-using testing::acknowledge;
-using testing::appendBlock;
-using testing::fieldbusBlock;
-using testing::lomtoolBlock;
-using testing::mirlHeader;
-using testing::readFromDevice;
-using testing::record;
-using testing::SimulatedDevice;
-using testing::TraceCapture;
-
-constexpr uint8_t kStandard = CKivConnectionFacts::kProgramStandard;
-constexpr uint8_t kFieldbus = CKivConnectionFacts::kProgramFieldbus;
+using namespace testing;
 
 size_t positionOf(const MessageList& list, uint16_t id, uint16_t index) {
     const auto it = std::find_if(list.begin(), list.end(),
@@ -49,13 +38,6 @@ struct ReadSet {
     CKivParametersStandardFieldbus set;
     uint32_t code = 0;
 };
-
-// The bytes of a file whose one type-1 block holds `pairs` (edited by a test).
-ByteArray fileWithPairs(const MessagePairs& pairs, uint16_t deviceType) {
-    ByteArray file = mirlHeader(1, deviceType);
-    appendBlock(file, 1, CMirlFileEncoderDecoder::encodeBlock_KivParameterRawMessagesReadFromDevice(pairs));
-    return file;
-}
 
 MessagePairs pairsOf(const SimulatedDevice& device) {
     CKivParametersStandardFieldbus read;
@@ -157,13 +139,7 @@ TEST(StandardFieldbusReadList, UnsupportedDevicesGetNoRequests) {
 }
 
 TEST(StandardFieldbusRead, AcceptedAcknowledgementsKeepTheSet) {
-    struct Case {
-        uint16_t requestId;
-        uint16_t index;
-        int16_t ack;
-        uint32_t expected;
-    };
-    const Case cases[] = {
+    const std::vector<AcknowledgeCase> cases = {
         {27, 5, -5, 0},
         {29, 0, -5, 0},
         {31, 3, -5, 0},
@@ -179,31 +155,12 @@ TEST(StandardFieldbusRead, AcceptedAcknowledgementsKeepTheSet) {
         {3, 0, -77, ResultCode::ERR_INVALID_ARGUMENT},
         {29, 1, 0, 0},  // ACK OK empties the set; the read then fails when finishing
     };
-    for (const Case& c : cases) {
-        CKivParametersStandardFieldbus set;
-        ASSERT_EQ(set.addResponseWhenReadingFromDevice(CKivMessageInstance(3, 0, ByteArray()), {record(2, 0), 0}), 0u);
-        const CKivMessageInstance request(c.requestId, c.index, ByteArray());
-        TraceCapture trace;
-        EXPECT_EQ(set.addResponseWhenReadingFromDevice(request, {acknowledge(c.requestId, c.index, c.ack), 0}),
-                  c.expected)
-            << c.requestId << "." << c.index << " ack " << c.ack;
-        const bool accepted = c.expected == 0 && c.ack != 0;
-        EXPECT_EQ(set.messagePairs().size(), accepted ? 2u : 0u) << c.requestId << "." << c.index;
-        if (!accepted) {
-            EXPECT_TRUE(trace.has(trace::kError, "Request failed with acknowledge " + std::to_string(c.ack)));
-        }
-    }
+    // A refusal of this set gives its plain line only, never an error line.
+    EXPECT_EQ(acknowledgementFaults<CKivParametersStandardFieldbus>(cases, ErrorLine::never), "");
 }
 
 TEST(StandardFieldbusRead, TransportFailureEmptiesTheSet) {
-    CKivParametersStandardFieldbus set;
-    ASSERT_EQ(set.addResponseWhenReadingFromDevice(CKivMessageInstance(3, 0, ByteArray()), {record(2, 0), 0}), 0u);
-    TraceCapture trace;
-    EXPECT_EQ(set.addResponseWhenReadingFromDevice(CKivMessageInstance(5, 0, ByteArray()),
-                                                   {CKivMessageInstance(), ResultCode::ERR_TIME_OUT}),
-              ResultCode::ERR_TIME_OUT);
-    EXPECT_TRUE(set.messagePairs().empty());
-    EXPECT_TRUE(trace.has(trace::kError, "Request failed with code 2147483651"));
+    EXPECT_EQ(transportFailureFaults<CKivParametersStandardFieldbus>(ErrorLine::never), "");
 }
 
 TEST(StandardFieldbusWrite, EmptyRecordsStandInForRecordsTheDeviceLacks) {
@@ -359,7 +316,7 @@ TEST(StandardFieldbusChecksum, CarryIsAddedBackAndShortBlocksAreRefused) {
     block[13] = 0x00;
     block[14] = 0xFF;
     block[15] = 0xFF;
-    EXPECT_EQ(testing::fieldbusChecksum(block, 4), 0x0001);
+    EXPECT_EQ(fieldbusChecksum(block, 4), 0x0001);
     block[8] = 0x00;
     block[9] = 0x01;
     block.resize(256, 0);

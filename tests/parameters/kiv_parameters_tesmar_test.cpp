@@ -11,27 +11,12 @@
 namespace kivUtilities {
 namespace {
 
-using testing::acknowledge;
-using testing::appendBlock;
-using testing::lomtoolBlock;
-using testing::mirlHeader;
-using testing::readFromDevice;
-using testing::record;
-using testing::SimulatedDevice;
-using testing::TraceCapture;
-
-constexpr uint8_t kTesmar = CKivConnectionFacts::kProgramTesmar;
+using namespace testing;
 
 MessagePairs pairsOf(const SimulatedDevice& device) {
     CKivParametersTesmar read;
     EXPECT_EQ(readFromDevice(read, device), 0u);
     return read.messagePairs();
-}
-
-ByteArray fileWithPairs(const MessagePairs& pairs, uint16_t deviceType) {
-    ByteArray file = mirlHeader(1, deviceType);
-    appendBlock(file, 1, CMirlFileEncoderDecoder::encodeBlock_KivParameterRawMessagesReadFromDevice(pairs));
-    return file;
 }
 
 TEST(TesmarReadList, HasItsFixedRequestsFromFirmware20003On) {
@@ -53,13 +38,7 @@ TEST(TesmarReadList, HasItsFixedRequestsFromFirmware20003On) {
 }
 
 TEST(TesmarRead, OnlyMissingSubObjectsAreAccepted) {
-    struct Case {
-        uint16_t requestId;
-        uint16_t index;
-        int16_t ack;
-        uint32_t expected;
-    };
-    const Case cases[] = {
+    const std::vector<AcknowledgeCase> cases = {
         {31, 100, -5, 0},
         {31, 0, -5, 0},
         {31, 100, -4, ResultCode::ERR_INVALID_PARAMETER},
@@ -67,27 +46,9 @@ TEST(TesmarRead, OnlyMissingSubObjectsAreAccepted) {
         {29, 0, -5, ResultCode::ERR_DOES_NOT_EXIST},
         {5, 0, 0, 0},
     };
-    for (const Case& c : cases) {
-        CKivParametersTesmar set;
-        ASSERT_EQ(set.addResponseWhenReadingFromDevice(CKivMessageInstance(3, 0, ByteArray()), {record(2, 0), 0}), 0u);
-        TraceCapture trace;
-        EXPECT_EQ(set.addResponseWhenReadingFromDevice(CKivMessageInstance(c.requestId, c.index, ByteArray()),
-                                                       {acknowledge(c.requestId, c.index, c.ack), 0}),
-                  c.expected);
-        const bool kept = c.expected == 0 && c.ack != 0;
-        EXPECT_EQ(set.messagePairs().size(), kept ? 2u : 0u);
-        if (c.expected != 0) {
-            EXPECT_TRUE(trace.has(trace::kError, "Request failed with acknowledge"));
-            EXPECT_TRUE(trace.has(trace::kError, resultCodeName(c.expected)));
-        }
-    }
-    CKivParametersTesmar set;
-    TraceCapture trace;
-    EXPECT_EQ(set.addResponseWhenReadingFromDevice(CKivMessageInstance(3, 0, ByteArray()),
-                                                   {CKivMessageInstance(), ResultCode::ERR_TIME_OUT}),
-              ResultCode::ERR_TIME_OUT);
-    EXPECT_TRUE(set.messagePairs().empty());
-    EXPECT_TRUE(trace.has(trace::kError, "ERR_TIME_OUT"));
+    // Unlike the Standard/Fieldbus set, a refusal with a nonzero code also gives its error line.
+    EXPECT_EQ(acknowledgementFaults<CKivParametersTesmar>(cases, ErrorLine::forNonzeroCode), "");
+    EXPECT_EQ(transportFailureFaults<CKivParametersTesmar>(ErrorLine::forNonzeroCode), "");
 }
 
 TEST(TesmarCompatibility, NoRevisionTestAndTheSetsOwnFirmwareFloor) {

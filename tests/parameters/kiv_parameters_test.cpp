@@ -15,18 +15,7 @@
 namespace kivUtilities {
 namespace {
 
-using testing::acknowledge;
-using testing::appendBlock;
-using testing::lomtoolBlock;
-using testing::mirlHeader;
-using testing::readFromDevice;
-using testing::record;
-using testing::SimulatedDevice;
-using testing::TraceCapture;
-
-constexpr uint8_t kStandard = CKivConnectionFacts::kProgramStandard;
-constexpr uint8_t kFieldbus = CKivConnectionFacts::kProgramFieldbus;
-constexpr uint8_t kTesmar = CKivConnectionFacts::kProgramTesmar;
+using namespace testing;
 
 std::string scratchFile(const std::string& name) {
     return (std::filesystem::temp_directory_path() /
@@ -272,7 +261,7 @@ TEST(CKivParametersRoundTrip, SimulatedReadWrittenAndLoadedGivesTheSameWriteList
     };
     for (const Case& c : cases) {
         SimulatedDevice device(c.device);
-        device.fieldbus = testing::fieldbusBlock(0x200, 1000);
+        device.fieldbus = fieldbusBlock(0x200, 1000);
         device.answers[{29, 7}] = {acknowledge(29, 7, -5), 0};
         device.answers[{31, 100}] = {acknowledge(31, 100, -5), 0};
         std::unique_ptr<CKivParameters> read = CKivParameters::create(&device.facts);

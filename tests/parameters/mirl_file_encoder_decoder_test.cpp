@@ -13,12 +13,7 @@
 namespace kivUtilities {
 namespace {
 
-using testing::acknowledge;
-using testing::appendBlock;
-using testing::lomtoolBlock;
-using testing::mirlHeader;
-using testing::record;
-using testing::TraceCapture;
+using namespace testing;
 using Codec = CMirlFileEncoderDecoder;
 
 ByteArray rawBlock(uint32_t count, const ByteArray& records = {}, uint8_t format = 1) {
@@ -46,14 +41,14 @@ ByteArray messageRecord(uint16_t id, uint16_t index, uint32_t length, const Byte
 
 TEST(MirlBlockReadFromDevice, EncodesVersionCountAndRecords) {
     const MessagePairs pairs = {
-        {CKivMessageInstance(3, 0, ByteArray()), CKivMessageInstance(2, 0, testing::versionRecord(0x906, 0, 9))},
+        {CKivMessageInstance(3, 0, ByteArray()), CKivMessageInstance(2, 0, versionRecord(0x906, 0, 9))},
         {CKivMessageInstance(29, 7, ByteArray()), acknowledge(29, 7, -5)},
         {CKivMessageInstance(), CKivMessageInstance()},
     };
     const ByteArray data = Codec::encodeBlock_KivParameterRawMessagesReadFromDevice(pairs);
     ASSERT_EQ(data.size(), 1u + 48 + 4 + (8 + 8 + 48) + (8 + 8 + 8) + 16);
     EXPECT_EQ(data[0], 1);
-    EXPECT_EQ(ByteArray(data.begin() + 1, data.begin() + 49), testing::versionRecord(0x906, 0, 9));
+    EXPECT_EQ(ByteArray(data.begin() + 1, data.begin() + 49), versionRecord(0x906, 0, 9));
     EXPECT_EQ(ByteArray(data.begin() + 49, data.begin() + 53), (ByteArray{3, 0, 0, 0}));
     const ByteArray none{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
     EXPECT_EQ(ByteArray(data.end() - 16, data.end() - 8), none);

@@ -18,8 +18,7 @@
 namespace kivUtilities {
 namespace {
 
-using testing::appendBlock;
-using testing::mirlHeader;
+using namespace testing;
 
 ByteArray fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -16,13 +16,7 @@
 namespace kivUtilities {
 namespace {
 
-using testing::acknowledge;
-using testing::appendBlock;
-using testing::fixedDevices;
-using testing::lomtoolBlock;
-using testing::mirlHeader;
-using testing::record;
-using testing::SimulatedDevice;
+using namespace testing;
 
 struct Seed {
     std::string name;
@@ -34,12 +28,12 @@ struct Seed {
 
 ByteArray readSet(size_t deviceIndex, uint32_t fieldbusVersion = 0x200, bool goodChecksum = true) {
     SimulatedDevice device(fixedDevices()[deviceIndex]);
-    device.fieldbus = testing::fieldbusBlock(fieldbusVersion, 1000, goodChecksum);
+    device.fieldbus = fieldbusBlock(fieldbusVersion, 1000, goodChecksum);
     device.answers[{29, 7}] = {acknowledge(29, 7, -5), 0};
     device.answers[{31, 100}] = {acknowledge(31, 100, -5), 0};
     device.answers[{33, 1}] = {acknowledge(33, 1, -5), 0};
     std::unique_ptr<CKivParameters> set = CKivParameters::create(&device.facts);
-    EXPECT_EQ(testing::readFromDevice(*set, device), 0u);
+    EXPECT_EQ(readFromDevice(*set, device), 0u);
     return set->toBinaryData().second;
 }
 
@@ -69,7 +63,7 @@ ByteArray lomtoolFieldbusFile(bool strayTelegram) {
     block.minFieldbusProtocolVersion = 0x100;
     block.maxFieldbusProtocolVersion = 0x200;
     block.messages = {record(28, 1), parameters::fieldbusTelegram(1, 0x200)};
-    const ByteArray fieldbus = testing::fieldbusBlock(0x200, 600);
+    const ByteArray fieldbus = fieldbusBlock(0x200, 600);
     for (size_t at = 0; at < fieldbus.size(); at += 256) {
         ByteArray page(256, 0);
         for (size_t i = 0; i < 256 && at + i < fieldbus.size(); ++i) page[i] = fieldbus[at + i];

@@ -2,8 +2,12 @@
 
 #include <cstring>
 
+#include "kivUtilities/result.h"
+
 #include "parameters/kiv_parameters.h"
+#include "parameters/mirl_file.h"
 #include "parameters/record_sizes.h"
+#include "trace_capture.h"
 
 namespace kivUtilities {
 namespace testing {
@@ -34,6 +38,13 @@ ByteArray lomtoolBlock(const LomtoolParameterBlock& block, uint8_t format) {
     data.appendUInt32(static_cast<uint32_t>(block.messages.size()));
     for (const CKivMessageInstance& message : block.messages) CMirlFileEncoderDecoder::encodeRawMessage(message, data);
     return data;
+}
+
+ByteArray fileWithPairs(const MessagePairs& pairs, uint16_t deviceType) {
+    ByteArray file = mirlHeader(1, deviceType);
+    appendBlock(file, CMirlFile::kBlockReadFromDevice,
+                CMirlFileEncoderDecoder::encodeBlock_KivParameterRawMessagesReadFromDevice(pairs));
+    return file;
 }
 
 ByteArray versionRecord(uint32_t firmware, uint8_t programType, uint8_t model, uint8_t boardRevision) {
@@ -118,6 +129,51 @@ uint32_t readFromDevice(CKivParameters& set, const SimulatedDevice& device) {
         if (code != 0) return code;
     }
     return set.finishReadingFromDevice(&device.facts);
+}
+
+namespace {
+
+// One answer after the version answer, checked as acknowledgementFaults describes.
+std::string answerFaults(const NewSet& newSet, const std::string& label, const CKivMessageInstance& request,
+                         const RequestOutcome& outcome, uint32_t expected, bool kept, const std::string& refusalLine,
+                         ErrorLine errorLine) {
+    const std::unique_ptr<CKivParameters> set = newSet();
+    TraceCapture trace;
+    uint32_t code = set->addResponseWhenReadingFromDevice(CKivMessageInstance(3, 0, ByteArray()), {record(2, 0), 0});
+    if (code == 0) code = set->addResponseWhenReadingFromDevice(request, outcome);
+    const bool codeLine = errorLine == ErrorLine::forNonzeroCode && expected != 0;
+    std::string faults;
+    if (code != expected) faults += label + "result " + resultCodeName(code) + "\n";
+    if (set->messagePairs().size() != (kept ? 2u : 0u))
+        faults += label + std::to_string(set->messagePairs().size()) + " pairs kept\n";
+    if (trace.has(trace::kError, refusalLine) == kept)
+        faults += label + (kept ? "refusal line for a kept answer\n" : "no refusal line\n");
+    if (trace.has(trace::kError, "E R R O R") != codeLine)
+        faults += label + (codeLine ? "no error line\n" : "an error line\n");
+    if (codeLine && !trace.has(trace::kError, resultCodeName(expected)))
+        faults += label + "no error line for " + resultCodeName(expected) + "\n";
+    return faults;
+}
+
+}  // namespace
+
+std::string acknowledgementFaults(const NewSet& newSet, const std::vector<AcknowledgeCase>& cases,
+                                  ErrorLine errorLine) {
+    std::string faults;
+    for (const AcknowledgeCase& c : cases) {
+        const std::string ack = std::to_string(c.ack);
+        const std::string label = std::to_string(c.requestId) + "." + std::to_string(c.index) + " ack " + ack + ": ";
+        faults += answerFaults(newSet, label, CKivMessageInstance(c.requestId, c.index, ByteArray()),
+                               {acknowledge(c.requestId, c.index, c.ack), 0}, c.expected, c.expected == 0 && c.ack != 0,
+                               "Request failed with acknowledge " + ack, errorLine);
+    }
+    return faults;
+}
+
+std::string transportFailureFaults(const NewSet& newSet, ErrorLine errorLine) {
+    const uint32_t code = ResultCode::ERR_TIME_OUT;
+    return answerFaults(newSet, "time-out: ", CKivMessageInstance(5, 0, ByteArray()), {CKivMessageInstance(), code},
+                        code, false, "Request failed with code " + std::to_string(code), errorLine);
 }
 
 }  // namespace testing

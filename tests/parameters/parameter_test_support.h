@@ -1,9 +1,12 @@
 // Builders shared by the parameter-set tests, the .mirl fuzz target and the benchmark:
-// .mirl bytes by hand, device records, and a simulated device that answers read requests.
+// .mirl bytes by hand, device records, a simulated device that answers read requests, and
+// single read answers handed to a set.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +22,10 @@ class CKivParameters;
 
 namespace testing {
 
+constexpr uint8_t kStandard = CKivConnectionFacts::kProgramStandard;
+constexpr uint8_t kFieldbus = CKivConnectionFacts::kProgramFieldbus;
+constexpr uint8_t kTesmar = CKivConnectionFacts::kProgramTesmar;
+
 // The 1300-byte header with the given format version and device-type code.
 ByteArray mirlHeader(uint32_t formatVersion = 1, uint16_t deviceTypeCode = 0);
 void appendBlock(ByteArray& file, uint32_t type, const ByteArray& data);
@@ -26,6 +33,8 @@ void appendU32(ByteArray& bytes, uint32_t value);
 
 // Data of a type-3 block (format byte 2 unless given).
 ByteArray lomtoolBlock(const LomtoolParameterBlock& block, uint8_t format = 2);
+// The bytes of a file whose one type-1 block holds `pairs`.
+ByteArray fileWithPairs(const MessagePairs& pairs, uint16_t deviceType);
 
 ByteArray versionRecord(uint32_t firmware, uint8_t programType, uint8_t model, uint8_t boardRevision = 0);
 CKivMessageInstance acknowledge(uint16_t id, uint16_t index, int16_t code);
@@ -56,6 +65,38 @@ std::vector<CKivConnectionFacts> fixedDevices();
 
 // The read command's road: read list, every answer, finish. Returns the first nonzero code.
 uint32_t readFromDevice(CKivParameters& set, const SimulatedDevice& device);
+
+// One acknowledgement that a read gets, and the result the set must give for it.
+struct AcknowledgeCase {
+    uint16_t requestId;
+    uint16_t index;
+    int16_t ack;
+    uint32_t expected;
+};
+// When a set that refuses a read answer also gives an error line for the refusal's code.
+enum class ErrorLine { never, forNonzeroCode };
+
+using NewSet = std::function<std::unique_ptr<CKivParameters>()>;
+
+// Hands each case's acknowledgement, after the version answer, to a new set and checks the
+// set's result, that it keeps both pairs of an accepted answer and none of a refused one,
+// that only a refusal gives the line "Request failed with acknowledge N", and its error
+// lines. One line per failed check; empty when all pass.
+std::string acknowledgementFaults(const NewSet& newSet, const std::vector<AcknowledgeCase>& cases,
+                                  ErrorLine errorLine);
+// The same for a request that failed with ERR_TIME_OUT after the version answer: the set
+// must give that code, keep no pair and give the line "Request failed with code N".
+std::string transportFailureFaults(const NewSet& newSet, ErrorLine errorLine);
+
+template <class Set>
+std::string acknowledgementFaults(const std::vector<AcknowledgeCase>& cases, ErrorLine errorLine) {
+    return acknowledgementFaults([] { return std::unique_ptr<CKivParameters>(std::make_unique<Set>()); }, cases,
+                                 errorLine);
+}
+template <class Set>
+std::string transportFailureFaults(ErrorLine errorLine) {
+    return transportFailureFaults([] { return std::unique_ptr<CKivParameters>(std::make_unique<Set>()); }, errorLine);
+}
 
 }  // namespace testing
 }  // namespace kivUtilities

@@ -46,13 +46,10 @@ std::string CKivParameters::creatorText(uint32_t libraryVersion) {
 uint32_t CKivParameters::finishReadingFromDevice(const IKivConnectionView* stack) {
     static const char* const kFunction = "kivUtilities::CKivParameters::finishReadingFromDevice";
     const MessageList requests = requestMessagesForReadingFromDevice(stack);
-    const parameters::CPairLookup lookup(messagePairs_);
-    for (const CKivMessageInstance& request : requests) {
-        if (lookup.find(request) == nullptr) {
-            KIV_TRACE(trace::kError, kFunction, "Missing response to " + parameters::describeMessage(request));
-            KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_INVALID_DATA);
-            return ResultCode::ERR_INVALID_DATA;
-        }
+    if (const CKivMessageInstance* missing = parameters::firstUnanswered(messagePairs_, requests)) {
+        KIV_TRACE(trace::kError, kFunction, "Missing response to " + parameters::describeMessage(*missing));
+        KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_INVALID_DATA);
+        return ResultCode::ERR_INVALID_DATA;
     }
     mirlFile_.clear();
 
@@ -75,6 +72,61 @@ uint32_t CKivParameters::finishReadingFromDevice(const IKivConnectionView* stack
     mirlFile_.blocks.push_back(
         MirlBlock{CMirlFile::kBlockReadFromDevice,
                   CMirlFileEncoderDecoder::encodeBlock_KivParameterRawMessagesReadFromDevice(messagePairs_)});
+    return 0;
+}
+
+uint32_t CKivParameters::storeReadAnswer(const CKivMessageInstance& request, const RequestOutcome& outcome,
+                                         AcceptedAcknowledge accepted, RefusalTrace refusalTrace,
+                                         const char* function) {
+    messagePairs_.push_back(MessagePair{request, outcome.first});
+    uint32_t code = outcome.second;
+    if (code != 0) {
+        KIV_TRACE(trace::kError, function, "Request failed with code " + std::to_string(code));
+    } else {
+        const CKivMessageInstance& response = outcome.first;
+        if (response.id != 0) return 0;
+        const int32_t ack = response.ackCode();
+        if (accepted(request, ack)) return 0;
+        KIV_TRACE(trace::kError, function, "Request failed with acknowledge " + std::to_string(ack));
+        code = parameters::ackResult(ack);
+    }
+    // A failed read leaves nothing behind.
+    clear();
+    if (refusalTrace == RefusalTrace::errorLineForCode && code != 0) KIV_TRACE_ERROR_CODE(function, code);
+    return code;
+}
+
+bool CKivParameters::readsDevice(const IKivConnectionView* stack, const char* function) const {
+    if (deviceCompatibilityForReadingFromDevice(stack) == ParameterCompatibility::compatible) return true;
+    KIV_TRACE(trace::kError, function, "Tried to query request messages from an unsupported device");
+    return false;
+}
+
+bool CKivParameters::storedVersionRecord(const ByteArray& rawBlock, const IKivConnectionView* stack,
+                                         ByteArray& record, const char* function) const {
+    const auto decoded = CMirlFileEncoderDecoder::decodeBlock_KivParameterRawMessagesReadFromDevice(rawBlock);
+    if (decoded.first != 0) return false;
+    const MessageList readList = requestMessagesForReadingFromDevice(stack);
+    if (const CKivMessageInstance* missing = parameters::firstUnanswered(decoded.second, readList)) {
+        KIV_TRACE(trace::kError, function, "Missing message pair for " + parameters::describeMessage(*missing));
+        return false;
+    }
+    if (!parameters::versionRecordOf(decoded.second, record)) {
+        KIV_TRACE(trace::kError, function, "Missing version message");
+        return false;
+    }
+    return true;
+}
+
+uint32_t CKivParameters::writeRefusal(const IKivConnectionView* stack, const char* function) const {
+    if (deviceTypeCompatibility(stack) != ParameterCompatibility::compatible) {
+        KIV_TRACE(trace::kError, function, "Trying to write to an incompatible device");
+        return ResultCode::ERR_INVALID_ACTION;
+    }
+    if (!isParameterCompatibleForWritingToDevice(stack)) {
+        KIV_TRACE(trace::kError, function, "Trying to write a parameter set which is incompatible with the device");
+        return ResultCode::ERR_INVALID_ACTION;
+    }
     return 0;
 }
 

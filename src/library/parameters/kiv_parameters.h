@@ -67,10 +67,29 @@ public:
     static std::string creatorText(uint32_t libraryVersion);
 
 protected:
+    // Whether a read acknowledgement with this ACK code still belongs to the set.
+    using AcceptedAcknowledge = bool (*)(const CKivMessageInstance& request, int32_t ackCode);
+    // What a refused read answer traces besides its plain line.
+    enum class RefusalTrace { plainLineOnly, errorLineForCode };
+
     CKivParameters() = default;
 
     // Clears the pairs and the file.
     void clearBase();
+
+    // The body of addResponseWhenReadingFromDevice: a record, or an acknowledgement that
+    // `accepted` keeps, lets the read go on; any other outcome empties the set.
+    uint32_t storeReadAnswer(const CKivMessageInstance& request, const RequestOutcome& outcome,
+                             AcceptedAcknowledge accepted, RefusalTrace refusalTrace, const char* function);
+    // False, traced, when the device is not one this set reads.
+    bool readsDevice(const IKivConnectionView* stack, const char* function) const;
+    // The set's version record from its stored type-1 block; false when the block does not
+    // decode, or (traced) lacks a pair for a request of the device's read list or the
+    // version message.
+    bool storedVersionRecord(const ByteArray& rawBlock, const IKivConnectionView* stack, ByteArray& record,
+                             const char* function) const;
+    // 0 when the stored set may be written to the device; ERR_INVALID_ACTION, traced, otherwise.
+    uint32_t writeRefusal(const IKivConnectionView* stack, const char* function) const;
 
     MessagePairs messagePairs_;
     CMirlFile mirlFile_;

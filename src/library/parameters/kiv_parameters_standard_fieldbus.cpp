@@ -15,37 +15,35 @@ using namespace parameters;
 
 enum class When { always, firmware906, fieldbusProgram, firmware20000 };
 
-struct ReadRun {
-    uint16_t requestId;
-    uint16_t firstIndex;
-    uint16_t lastIndex;
+struct ConditionalRun {
+    ReadRun run;
     When when;
 };
 
 // The read list, one run of indexes a row, in sending order.
-constexpr ReadRun kReadList[] = {
-    {3, 0, 0, When::always},            // MSG_GET_VERSION
-    {5, 0, 0, When::always},            // MSG_GET_INFO_ORIGINATOR
-    {7, 0, 0, When::always},            // MSG_GET_INFO_LOCATION
-    {9, 0, 0, When::always},            // MSG_GET_SENSORNAME
-    {11, 0, 0, When::always},           // MSG_GET_SENSOR
-    {71, 0, 0, When::firmware906},      // MSG_GET_SENSOROFFSET
-    {15, 0, 1, When::always},           // MSG_GET_AUX
-    {17, 0, 0, When::always},           // MSG_GET_SIGNALLING
-    {19, 0, 0, When::always},           // MSG_GET_SYSTEM
-    {23, 0, 0, When::always},           // MSG_GET_EVENT
-    {25, 0, 23, When::always},          // MSG_GET_EMPHASIS
-    {27, 0, 23, When::always},          // MSG_GET_COEFF
-    {29, 0, 23, When::always},          // MSG_GET_OBJECT
-    {33, 0, 23, When::always},          // MSG_GET_RPM
-    {37, 0, 23, When::always},          // MSG_GET_TEACH
-    {60, 0, 6, When::always},           // MSG_GET_ACCESS_RIGHTS (7 of its 8 instances)
-    {66, 0, 0, When::always},           // MSG_GET_COUNTER
-    {31, 0, 127, When::always},         // MSG_GET_SUBOBJECT
-    {74, 1000, 1100, When::fieldbusProgram},  // MSG_GET_FIELDBUS pages
-    {77, 0, 95, When::firmware20000},   // MSG_XET_INFO_LOM
-    {81, 0, 0, When::firmware20000},    // MSG_XET_LOM_FLAGS
-    {85, 0, 0, When::firmware20000},    // MSG_XET_GATE
+constexpr ConditionalRun kReadList[] = {
+    {{3, 0, 0}, When::always},                  // MSG_GET_VERSION
+    {{5, 0, 0}, When::always},                  // MSG_GET_INFO_ORIGINATOR
+    {{7, 0, 0}, When::always},                  // MSG_GET_INFO_LOCATION
+    {{9, 0, 0}, When::always},                  // MSG_GET_SENSORNAME
+    {{11, 0, 0}, When::always},                 // MSG_GET_SENSOR
+    {{71, 0, 0}, When::firmware906},            // MSG_GET_SENSOROFFSET
+    {{15, 0, 1}, When::always},                 // MSG_GET_AUX
+    {{17, 0, 0}, When::always},                 // MSG_GET_SIGNALLING
+    {{19, 0, 0}, When::always},                 // MSG_GET_SYSTEM
+    {{23, 0, 0}, When::always},                 // MSG_GET_EVENT
+    {{25, 0, 23}, When::always},                // MSG_GET_EMPHASIS
+    {{27, 0, 23}, When::always},                // MSG_GET_COEFF
+    {{29, 0, 23}, When::always},                // MSG_GET_OBJECT
+    {{33, 0, 23}, When::always},                // MSG_GET_RPM
+    {{37, 0, 23}, When::always},                // MSG_GET_TEACH
+    {{60, 0, 6}, When::always},                 // MSG_GET_ACCESS_RIGHTS (7 of its 8 instances)
+    {{66, 0, 0}, When::always},                 // MSG_GET_COUNTER
+    {{31, 0, 127}, When::always},               // MSG_GET_SUBOBJECT
+    {{74, 1000, 1100}, When::fieldbusProgram},  // MSG_GET_FIELDBUS pages
+    {{77, 0, 95}, When::firmware20000},         // MSG_XET_INFO_LOM
+    {{81, 0, 0}, When::firmware20000},          // MSG_XET_LOM_FLAGS
+    {{85, 0, 0}, When::firmware20000},          // MSG_XET_GATE
 };
 
 // MSG_SET_FIELDBUS: the pages of the fieldbus parameter block and the tunnel telegrams.
@@ -83,14 +81,6 @@ bool isAccepted(const CKivMessageInstance& request, int32_t ack) {
     return false;
 }
 
-bool mismatch(const char* what, const ByteArray& device, const ByteArray& set, size_t at) {
-    if (device[at] == set[at]) return false;
-    KIV_TRACE(trace::kError, KIV_SF_FUNCTION("isParameterCompatibleForWritingToDevice"),
-              std::string(what) + " do not match; device: " + std::to_string(device[at]) +
-                  " parameter set: " + std::to_string(set[at]));
-    return true;
-}
-
 std::pair<uint32_t, MessageList> refused(uint32_t code) { return {code, {}}; }
 
 }  // namespace
@@ -112,58 +102,29 @@ void CKivParametersStandardFieldbus::resetFieldbusBlock() {
 
 ParameterCompatibility CKivParametersStandardFieldbus::deviceCompatibilityForReadingFromDevice(
     const IKivConnectionView* stack) const {
-    static const char* const kFunction = KIV_SF_FUNCTION("deviceCompatibilityForReadingFromDevice");
-    if (stack == nullptr) return ParameterCompatibility::unsupportedDeviceType;
-    const uint8_t program = stack->versionType();
-    if (program != CKivConnectionFacts::kProgramStandard && program != CKivConnectionFacts::kProgramFieldbus) {
-        KIV_TRACE(trace::kInformation, kFunction, "Device with prgType " + std::to_string(program) + " is not supported");
-        return ParameterCompatibility::unsupportedDeviceType;
-    }
-    const uint32_t firmware = stack->firmwareVersion();
-    if (firmware < 0x701) {
-        KIV_TRACE(trace::kInformation, kFunction, "Device with firmware " + std::to_string(firmware) + " is not supported");
-        return ParameterCompatibility::unsupportedFirmwareVersion;
-    }
-    return ParameterCompatibility::compatible;
+    return readCompatibility(stack, {CKivConnectionFacts::kProgramStandard, CKivConnectionFacts::kProgramFieldbus},
+                             0x701, KIV_SF_FUNCTION("deviceCompatibilityForReadingFromDevice"));
 }
 
 MessageList CKivParametersStandardFieldbus::requestMessagesForReadingFromDevice(const IKivConnectionView* stack) const {
     MessageList requests;
-    if (deviceCompatibilityForReadingFromDevice(stack) != ParameterCompatibility::compatible) {
-        KIV_TRACE(trace::kError, KIV_SF_FUNCTION("requestMessagesForReadingFromDevice"),
-                  "Tried to query request messages from an unsupported device");
-        return requests;
-    }
+    if (!readsDevice(stack, KIV_SF_FUNCTION("requestMessagesForReadingFromDevice"))) return requests;
     const uint32_t firmware = stack->firmwareVersion();
     const bool fieldbus = stack->versionType() == CKivConnectionFacts::kProgramFieldbus;
     requests.reserve(466);
-    for (const ReadRun& run : kReadList) {
-        const bool wanted = run.when == When::always || (run.when == When::firmware906 && firmware >= 0x906) ||
-                            (run.when == When::fieldbusProgram && fieldbus) ||
-                            (run.when == When::firmware20000 && firmware >= 0x20000);
-        if (!wanted) continue;
-        for (uint32_t index = run.firstIndex; index <= run.lastIndex; ++index)
-            requests.emplace_back(run.requestId, static_cast<uint16_t>(index), ByteArray());
+    for (const ConditionalRun& row : kReadList) {
+        const bool wanted = row.when == When::always || (row.when == When::firmware906 && firmware >= 0x906) ||
+                            (row.when == When::fieldbusProgram && fieldbus) ||
+                            (row.when == When::firmware20000 && firmware >= 0x20000);
+        if (wanted) appendReadRun(requests, row.run);
     }
     return requests;
 }
 
 uint32_t CKivParametersStandardFieldbus::addResponseWhenReadingFromDevice(const CKivMessageInstance& request,
                                                                           const RequestOutcome& outcome) {
-    static const char* const kFunction = KIV_SF_FUNCTION("addResponseWhenReadingFromDevice");
-    messagePairs_.push_back(MessagePair{request, outcome.first});
-    if (outcome.second != 0) {
-        KIV_TRACE(trace::kError, kFunction, "Request failed with code " + std::to_string(outcome.second));
-        clear();
-        return outcome.second;
-    }
-    const CKivMessageInstance& response = outcome.first;
-    if (response.id != 0) return 0;
-    const int32_t ack = response.ackCode();
-    if (isAccepted(request, ack)) return 0;
-    KIV_TRACE(trace::kError, kFunction, "Request failed with acknowledge " + std::to_string(ack));
-    clear();
-    return ackResult(ack);
+    return storeReadAnswer(request, outcome, isAccepted, RefusalTrace::plainLineOnly,
+                           KIV_SF_FUNCTION("addResponseWhenReadingFromDevice"));
 }
 
 bool CKivParametersStandardFieldbus::isParameterCompatibleForWritingToDevice(const IKivConnectionView* stack) const {
@@ -171,32 +132,18 @@ bool CKivParametersStandardFieldbus::isParameterCompatibleForWritingToDevice(con
     if (stack == nullptr) return false;
     const std::vector<ByteArray> rawBlocks = mirlFile_.blocksOfType(CMirlFile::kBlockReadFromDevice);
     if (rawBlocks.size() == 1) {
-        const auto decoded = CMirlFileEncoderDecoder::decodeBlock_KivParameterRawMessagesReadFromDevice(rawBlocks[0]);
-        if (decoded.first != 0) return false;
-        const MessagePairs& pairs = decoded.second;
-        const CPairLookup lookup(pairs);
-        for (const CKivMessageInstance& request : requestMessagesForReadingFromDevice(stack)) {
-            if (lookup.find(request) == nullptr) {
-                KIV_TRACE(trace::kError, kFunction, "Missing message pair for " + describeMessage(request));
-                return false;
-            }
-        }
         ByteArray set;
-        if (!versionRecordOf(pairs, set)) {
-            KIV_TRACE(trace::kError, kFunction, "Missing version message");
-            return false;
-        }
-        ByteArray device = stack->version();
-        device.resize(CMirlFileEncoderDecoder::kVersionRecordSize, 0);
-        if (mismatch("Board types", device, set, 23) || mismatch("Program types", device, set, 7) ||
-            mismatch("Board revisions", device, set, 22))
+        if (!storedVersionRecord(rawBlocks[0], stack, set, kFunction)) return false;
+        const ByteArray device = deviceVersionRecord(*stack);
+        if (recordsDiffer(trace::kError, kFunction, "Board types", device, set, 23) ||
+            recordsDiffer(trace::kError, kFunction, "Program types", device, set, 7) ||
+            recordsDiffer(trace::kError, kFunction, "Board revisions", device, set, 22))
             return false;
         const uint32_t setFirmware = firmwareOfRecord(set);
         const uint32_t deviceFirmware = stack->firmwareVersion();
         if ((inBand(setFirmware) && deviceFirmware >= kBandSuccessor) ||
             (inBand(deviceFirmware) && setFirmware >= kBandSuccessor)) {
-            KIV_TRACE(trace::kError, kFunction,
-                      "Firmwares do not match; device: " + firmwareText(device) + " parameter set: " + firmwareText(set));
+            KIV_TRACE(trace::kError, kFunction, firmwareMismatch(device, set));
             return false;
         }
         return true;
@@ -218,14 +165,7 @@ bool CKivParametersStandardFieldbus::isParameterCompatibleForWritingToDevice(con
 std::pair<uint32_t, MessageList> CKivParametersStandardFieldbus::messagesForWritingToDevice(
     const IKivConnectionView* stack) {
     static const char* const kFunction = KIV_SF_FUNCTION("messagesForWritingToDevice");
-    if (deviceTypeCompatibility(stack) != ParameterCompatibility::compatible) {
-        KIV_TRACE(trace::kError, kFunction, "Trying to write to an incompatible device");
-        return refused(ResultCode::ERR_INVALID_ACTION);
-    }
-    if (!isParameterCompatibleForWritingToDevice(stack)) {
-        KIV_TRACE(trace::kError, kFunction, "Trying to write a parameter set which is incompatible with the device");
-        return refused(ResultCode::ERR_INVALID_ACTION);
-    }
+    if (const uint32_t code = writeRefusal(stack, kFunction)) return refused(code);
     const MessageList readList = requestMessagesForReadingFromDevice(stack);
     const std::vector<ByteArray> rawBlocks = mirlFile_.blocksOfType(CMirlFile::kBlockReadFromDevice);
     if (rawBlocks.size() != 1) {
@@ -241,8 +181,7 @@ std::pair<uint32_t, MessageList> CKivParametersStandardFieldbus::messagesForWrit
 
     // The block is collected afresh on every call, so that a second call gives the same list.
     resetFieldbusBlock();
-    const CRequestSet requests(readList);
-    const CResponseMatcher matcher(stack->versionType(), stack->protocolVersion());
+    const CParameterPairFilter parameterPairs(readList, *stack);
     MessageList list;
     bool headerSeen = false;
     bool blockComplete = false;
@@ -257,9 +196,7 @@ std::pair<uint32_t, MessageList> CKivParametersStandardFieldbus::messagesForWrit
     for (MessagePair& pair : decoded.second) {
         // Only parameter records that this device reads may go out; anything else in a file
         // (firmware blocks, reset, login, a foreign answer) refuses the whole set.
-        if (!isParameterPair(pair, requests, matcher))
-            return invalid("Stored pair " + describeMessage(pair.request) + " / " + describeMessage(pair.response) +
-                           " is not a parameter record of the device");
+        if (const uint32_t code = parameterPairs.check(pair, kFunction)) return refused(code);
         CKivMessageInstance& response = pair.response;
         switch (response.id) {
             case 0:

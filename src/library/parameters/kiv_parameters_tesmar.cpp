@@ -1,10 +1,8 @@
 #include "parameters/kiv_parameters_tesmar.h"
 
 #include "core/trace.h"
-#include "kivUtilities/result.h"
 #include "parameters/mirl_file_encoder_decoder.h"
 #include "parameters/parameter_set_rules.h"
-#include "parameters/protocol_services.h"
 
 namespace kivUtilities {
 namespace {
@@ -12,12 +10,6 @@ namespace {
 using namespace parameters;
 
 #define KIV_TESMAR_FUNCTION(name) "kivUtilities::CKivParametersTesmar::" name
-
-struct ReadRun {
-    uint16_t requestId;
-    uint16_t firstIndex;
-    uint16_t lastIndex;
-};
 
 // The 136 read requests, one run of indexes a row, in sending order.
 constexpr ReadRun kReadList[] = {
@@ -31,13 +23,8 @@ constexpr ReadRun kReadList[] = {
     {31, 0, 127},  // MSG_GET_SUBOBJECT
 };
 
-bool mismatch(const char* what, const ByteArray& device, const ByteArray& set, size_t at) {
-    if (device[at] == set[at]) return false;
-    KIV_TRACE(trace::kInformation, KIV_TESMAR_FUNCTION("isParameterCompatibleForWritingToDevice"),
-              std::string(what) + " do not match; device: " + std::to_string(device[at]) +
-                  " parameter set: " + std::to_string(set[at]));
-    return true;
-}
+// A sub-object that the device does not have still belongs to the set; no other refusal does.
+bool isAccepted(const CKivMessageInstance& request, int32_t ack) { return request.id == 31 && ack == -5; }
 
 }  // namespace
 
@@ -47,55 +34,22 @@ void CKivParametersTesmar::clear() { clearBase(); }
 
 ParameterCompatibility CKivParametersTesmar::deviceCompatibilityForReadingFromDevice(
     const IKivConnectionView* stack) const {
-    static const char* const kFunction = KIV_TESMAR_FUNCTION("deviceCompatibilityForReadingFromDevice");
-    if (stack == nullptr) return ParameterCompatibility::unsupportedDeviceType;
-    const uint8_t program = stack->versionType();
-    if (program != CKivConnectionFacts::kProgramTesmar) {
-        KIV_TRACE(trace::kInformation, kFunction, "Device with prgType " + std::to_string(program) + " is not supported");
-        return ParameterCompatibility::unsupportedDeviceType;
-    }
-    const uint32_t firmware = stack->firmwareVersion();
-    if (firmware < kMinimumFirmware) {
-        KIV_TRACE(trace::kInformation, kFunction, "Device with firmware " + std::to_string(firmware) + " is not supported");
-        return ParameterCompatibility::unsupportedFirmwareVersion;
-    }
-    return ParameterCompatibility::compatible;
+    return readCompatibility(stack, {CKivConnectionFacts::kProgramTesmar}, kMinimumFirmware,
+                             KIV_TESMAR_FUNCTION("deviceCompatibilityForReadingFromDevice"));
 }
 
 MessageList CKivParametersTesmar::requestMessagesForReadingFromDevice(const IKivConnectionView* stack) const {
     MessageList requests;
-    if (deviceCompatibilityForReadingFromDevice(stack) != ParameterCompatibility::compatible) {
-        KIV_TRACE(trace::kError, KIV_TESMAR_FUNCTION("requestMessagesForReadingFromDevice"),
-                  "Tried to query request messages from an unsupported device");
-        return requests;
-    }
+    if (!readsDevice(stack, KIV_TESMAR_FUNCTION("requestMessagesForReadingFromDevice"))) return requests;
     requests.reserve(136);
-    for (const ReadRun& run : kReadList)
-        for (uint32_t index = run.firstIndex; index <= run.lastIndex; ++index)
-            requests.emplace_back(run.requestId, static_cast<uint16_t>(index), ByteArray());
+    for (const ReadRun& run : kReadList) appendReadRun(requests, run);
     return requests;
 }
 
 uint32_t CKivParametersTesmar::addResponseWhenReadingFromDevice(const CKivMessageInstance& request,
                                                                 const RequestOutcome& outcome) {
-    static const char* const kFunction = KIV_TESMAR_FUNCTION("addResponseWhenReadingFromDevice");
-    messagePairs_.push_back(MessagePair{request, outcome.first});
-    if (outcome.second != 0) {
-        KIV_TRACE(trace::kError, kFunction, "Request failed with code " + std::to_string(outcome.second));
-        clear();
-        KIV_TRACE_ERROR_CODE(kFunction, outcome.second);
-        return outcome.second;
-    }
-    const CKivMessageInstance& response = outcome.first;
-    if (response.id != 0) return 0;
-    const int32_t ack = response.ackCode();
-    // A sub-object that the device does not have still belongs to the set.
-    if (request.id == 31 && ack == -5) return 0;
-    KIV_TRACE(trace::kError, kFunction, "Request failed with acknowledge " + std::to_string(ack));
-    clear();
-    const uint32_t code = ackResult(ack);
-    if (code != 0) KIV_TRACE_ERROR_CODE(kFunction, code);
-    return code;
+    return storeReadAnswer(request, outcome, isAccepted, RefusalTrace::errorLineForCode,
+                           KIV_TESMAR_FUNCTION("addResponseWhenReadingFromDevice"));
 }
 
 bool CKivParametersTesmar::isParameterCompatibleForWritingToDevice(const IKivConnectionView* stack) const {
@@ -103,27 +57,15 @@ bool CKivParametersTesmar::isParameterCompatibleForWritingToDevice(const IKivCon
     if (stack == nullptr) return false;
     const std::vector<ByteArray> rawBlocks = mirlFile_.blocksOfType(CMirlFile::kBlockReadFromDevice);
     if (rawBlocks.size() == 1) {
-        const auto decoded = CMirlFileEncoderDecoder::decodeBlock_KivParameterRawMessagesReadFromDevice(rawBlocks[0]);
-        if (decoded.first != 0) return false;
-        const MessagePairs& pairs = decoded.second;
-        const CPairLookup lookup(pairs);
-        for (const CKivMessageInstance& request : requestMessagesForReadingFromDevice(stack)) {
-            if (lookup.find(request) == nullptr) {
-                KIV_TRACE(trace::kError, kFunction, "Missing message pair for " + describeMessage(request));
-                return false;
-            }
-        }
         ByteArray set;
-        if (!versionRecordOf(pairs, set)) {
-            KIV_TRACE(trace::kError, kFunction, "Missing version message");
+        if (!storedVersionRecord(rawBlocks[0], stack, set, kFunction)) return false;
+        // No board-revision test, and the firmware floor applies to the set alone.
+        const ByteArray device = deviceVersionRecord(*stack);
+        if (recordsDiffer(trace::kInformation, kFunction, "Board types", device, set, 23) ||
+            recordsDiffer(trace::kInformation, kFunction, "Program types", device, set, 7))
             return false;
-        }
-        ByteArray device = stack->version();
-        device.resize(CMirlFileEncoderDecoder::kVersionRecordSize, 0);
-        if (mismatch("Board types", device, set, 23) || mismatch("Program types", device, set, 7)) return false;
         if (firmwareOfRecord(set) < kMinimumFirmware) {
-            KIV_TRACE(trace::kInformation, kFunction,
-                      "Firmwares do not match; device: " + firmwareText(device) + " parameter set: " + firmwareText(set));
+            KIV_TRACE(trace::kInformation, kFunction, firmwareMismatch(device, set));
             return false;
         }
         return true;
@@ -139,32 +81,18 @@ bool CKivParametersTesmar::isParameterCompatibleForWritingToDevice(const IKivCon
 
 std::pair<uint32_t, MessageList> CKivParametersTesmar::messagesForWritingToDevice(const IKivConnectionView* stack) {
     static const char* const kFunction = KIV_TESMAR_FUNCTION("messagesForWritingToDevice");
-    if (deviceTypeCompatibility(stack) != ParameterCompatibility::compatible) {
-        KIV_TRACE(trace::kError, kFunction, "Trying to write to an incompatible device");
-        return {ResultCode::ERR_INVALID_ACTION, {}};
-    }
-    if (!isParameterCompatibleForWritingToDevice(stack)) {
-        KIV_TRACE(trace::kError, kFunction, "Trying to write a parameter set which is incompatible with the device");
-        return {ResultCode::ERR_INVALID_ACTION, {}};
-    }
+    if (const uint32_t code = writeRefusal(stack, kFunction)) return {code, {}};
     const MessageList readList = requestMessagesForReadingFromDevice(stack);
     const std::vector<ByteArray> rawBlocks = mirlFile_.blocksOfType(CMirlFile::kBlockReadFromDevice);
     if (rawBlocks.size() != 1) return lomtoolWriteList(mirlFile_, *stack, readList, kFunction);
 
     auto decoded = CMirlFileEncoderDecoder::decodeBlock_KivParameterRawMessagesReadFromDevice(rawBlocks[0]);
     if (decoded.first != 0) return {decoded.first, {}};
-    const CRequestSet requests(readList);
-    const CResponseMatcher matcher(stack->versionType(), stack->protocolVersion());
+    const CParameterPairFilter parameterPairs(readList, *stack);
     MessageList list;
     for (MessagePair& pair : decoded.second) {
         // Only parameter records that this device reads may go out.
-        if (!isParameterPair(pair, requests, matcher)) {
-            KIV_TRACE(trace::kError, kFunction,
-                      "Stored pair " + describeMessage(pair.request) + " / " + describeMessage(pair.response) +
-                          " is not a parameter record of the device");
-            KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_INVALID_DATA);
-            return {ResultCode::ERR_INVALID_DATA, {}};
-        }
+        if (const uint32_t code = parameterPairs.check(pair, kFunction)) return {code, {}};
         if (pair.response.id == 0) {
             if (pair.request.id == 31) list.push_back(emptySubObject(pair.request.index));
         } else if (pair.response.id != 2) {

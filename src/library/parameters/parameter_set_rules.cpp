@@ -25,6 +25,27 @@ CKivMessageInstance emptyRecord(uint16_t id, uint16_t index, size_t size, std::i
 
 }  // namespace
 
+void appendReadRun(MessageList& requests, const ReadRun& run) {
+    for (uint32_t index = run.firstIndex; index <= run.lastIndex; ++index)
+        requests.emplace_back(run.requestId, static_cast<uint16_t>(index), ByteArray());
+}
+
+ParameterCompatibility readCompatibility(const IKivConnectionView* stack, std::initializer_list<uint8_t> programs,
+                                         uint32_t minimumFirmware, const char* function) {
+    if (stack == nullptr) return ParameterCompatibility::unsupportedDeviceType;
+    const uint8_t program = stack->versionType();
+    if (std::find(programs.begin(), programs.end(), program) == programs.end()) {
+        KIV_TRACE(trace::kInformation, function, "Device with prgType " + std::to_string(program) + " is not supported");
+        return ParameterCompatibility::unsupportedDeviceType;
+    }
+    const uint32_t firmware = stack->firmwareVersion();
+    if (firmware < minimumFirmware) {
+        KIV_TRACE(trace::kInformation, function, "Device with firmware " + std::to_string(firmware) + " is not supported");
+        return ParameterCompatibility::unsupportedFirmwareVersion;
+    }
+    return ParameterCompatibility::compatible;
+}
+
 CPairLookup::CPairLookup(const MessagePairs& pairs) : pairs_(pairs) {
     byHeader_.reserve(pairs.size());
     for (size_t i = 0; i < pairs.size(); ++i) byHeader_.emplace_back(headerKey(pairs[i].request), i);
@@ -57,6 +78,13 @@ bool CRequestSet::contains(const CKivMessageInstance& request) const {
     return false;
 }
 
+const CKivMessageInstance* firstUnanswered(const MessagePairs& pairs, const MessageList& requests) {
+    const CPairLookup lookup(pairs);
+    for (const CKivMessageInstance& request : requests)
+        if (lookup.find(request) == nullptr) return &request;
+    return nullptr;
+}
+
 bool versionRecordOf(const MessagePairs& pairs, ByteArray& record) {
     for (const MessagePair& pair : pairs) {
         if (pair.response.id != 2) continue;
@@ -68,12 +96,31 @@ bool versionRecordOf(const MessagePairs& pairs, ByteArray& record) {
     return false;
 }
 
+ByteArray deviceVersionRecord(const IKivConnectionView& stack) {
+    ByteArray record = stack.version();
+    record.resize(CMirlFileEncoderDecoder::kVersionRecordSize, 0);
+    return record;
+}
+
+bool recordsDiffer(uint8_t level, const char* function, const char* what, const ByteArray& device,
+                   const ByteArray& set, size_t at) {
+    if (device[at] == set[at]) return false;
+    KIV_TRACE(level, function,
+              std::string(what) + " do not match; device: " + std::to_string(device[at]) +
+                  " parameter set: " + std::to_string(set[at]));
+    return true;
+}
+
 uint32_t firmwareOfRecord(const ByteArray& record) {
     return (static_cast<uint32_t>(record[2]) << 16) | (static_cast<uint32_t>(record[1]) << 8) | record[0];
 }
 
 std::string firmwareText(const ByteArray& record) {
     return std::to_string(record[2]) + "." + std::to_string(record[1]) + "." + std::to_string(record[0]);
+}
+
+std::string firmwareMismatch(const ByteArray& device, const ByteArray& set) {
+    return "Firmwares do not match; device: " + firmwareText(device) + " parameter set: " + firmwareText(set);
 }
 
 bool blockFits(const LomtoolParameterBlock& block, const IKivConnectionView& stack) {
@@ -90,8 +137,16 @@ CKivMessageInstance emptyObject(uint16_t index) { return emptyRecord(28, index, 
 CKivMessageInstance emptySubObject(uint16_t index) { return emptyRecord(30, index, 80, {32, 33, 34, 35}); }
 CKivMessageInstance emptyRpm(uint16_t index) { return emptyRecord(32, index, 76, {32, 33, 36, 37}); }
 
-bool isParameterPair(const MessagePair& pair, const CRequestSet& readList, const CResponseMatcher& matcher) {
-    return readList.contains(pair.request) && matcher.isAnswer(pair.request, pair.response);
+CParameterPairFilter::CParameterPairFilter(const MessageList& readList, const IKivConnectionView& stack)
+    : requests_(readList), matcher_(stack.versionType(), stack.protocolVersion()) {}
+
+uint32_t CParameterPairFilter::check(const MessagePair& pair, const char* function) const {
+    if (requests_.contains(pair.request) && matcher_.isAnswer(pair.request, pair.response)) return 0;
+    KIV_TRACE(trace::kError, function,
+              "Stored pair " + describeMessage(pair.request) + " / " + describeMessage(pair.response) +
+                  " is not a parameter record of the device");
+    KIV_TRACE_ERROR_CODE(function, ResultCode::ERR_INVALID_DATA);
+    return ResultCode::ERR_INVALID_DATA;
 }
 
 std::pair<uint32_t, MessageList> lomtoolWriteList(const CMirlFile& file, const IKivConnectionView& stack,
