@@ -27,7 +27,7 @@ rejected = frame(2, 1, b"\x55" * 48) + ack
 corrupt = frame(201, 0, struct.pack("<BBHff", 0, 1, 1025, 0.0, 0.0)) + ack
 
 seed("standard_ack_version_spectrum", 0, 9, 0, ack + version + spectrum)
-seed("standard_stream_in_pieces", 0, 3, 17, stream + ack)
+seed("standard_stream_in_chunks", 0, 3, 17, stream + ack)
 seed("tesmar_raw", 4, 9, 200, tesmar + ack)
 seed("stream_program", 3, 3, 0, stream206)
 seed("fieldbus_state", 6, 7, 5, fieldbus + version)
