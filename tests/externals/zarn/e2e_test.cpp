@@ -39,12 +39,15 @@ using zarn_test::Scratch;
 
 constexpr uint64_t kStart = 1700000000000ull;
 
+// A seed may be negative; it goes through a signed integer so that the conversion is defined.
+uint32_t seedBits(float seed) { return static_cast<uint32_t>(static_cast<int32_t>(seed)); }
+
 RawData rawBlock(uint64_t timestamp, uint32_t count, float seed, uint32_t rate = 100000)
 {
     RawData block;
     block.timestamp(timestamp);
     block.sampleRate(rate);
-    block.flags(static_cast<uint32_t>(seed) & 3u);
+    block.flags(seedBits(seed) & 3u);
     for (uint32_t i = 0; i < count; ++i) {
         block.data().push_back(seed + static_cast<float>(i) * 0.25f);
     }
@@ -73,7 +76,7 @@ RawDataTesmar tesmarBlock(uint64_t timestamp, uint32_t count, float seed)
     }
     std::vector<uint8_t>& input = tuple.auxInputValues[0];
     for (uint32_t i = 0; i < count; ++i) {
-        input.push_back(static_cast<uint8_t>(i * 7u + static_cast<uint32_t>(seed)));
+        input.push_back(static_cast<uint8_t>(i * 7u + seedBits(seed)));
     }
     RawDataTesmar block(timestamp, tuple);
     block.sampleRate(20000);

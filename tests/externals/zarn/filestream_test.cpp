@@ -1,5 +1,6 @@
 #include "zarn/filestream.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,6 +92,29 @@ TEST(FileStreamModes, RewriteOfZeroBytesEmptiesTheFile)
         stream.close();
         EXPECT_EQ(readFile(scratch.path("file")), "");
     }
+}
+
+TEST(FileStreamModes, RewriteOfAnEmptyFileDoesNotTruncateItAgain)
+{
+    // Every truncate stamps the file; an already empty one must be left alone (a truncate
+    // to zero costs a write-back wait on ext4 when the directory is removed). Mode 6 opens
+    // with "wb", which truncates at the open already; mode 7 does not.
+    ScratchDirectory scratch;
+    writeFile(scratch.path("file"), "");
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, scratch.path("file").c_str(), old, 0), 0);
+    FileStream stream(scratch.path("file"), 7);
+    EXPECT_EQ(stream.write("", 0), 0);
+    ASSERT_TRUE(stream.flush());
+    struct stat info {};
+    ASSERT_EQ(::stat(scratch.path("file").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(info.st_size, 0);
+    // A later rewrite still replaces what was written before it.
+    ASSERT_EQ(stream.write(std::string("abc")), 3);
+    ASSERT_EQ(stream.write(std::string("de")), 2);
+    stream.close();
+    EXPECT_EQ(readFile(scratch.path("file")), "de");
 }
 
 TEST(FileStreamModes, RewriteTruncatesTheOpenFileInPlace)

@@ -1,8 +1,11 @@
 #include "zarn/archivesync.h"
 
 #include <algorithm>
+#include <unordered_set>
+#include <zip.h>
 
 #include "zarn/pathutil.h"
+#include "zarn/trace.h"
 #include "zarn/zipfile.h"
 
 namespace ruk {
@@ -10,32 +13,53 @@ namespace zarn {
 
 namespace {
 
+constexpr const char* kCommitFunction = "ruk::zarn::ArchiveSync::commit";
 constexpr const char* kTrackPrefixes[] = {"TrackIndex_", "Track_"};
 
-bool isStale(const std::string& name, const std::vector<std::string>& expectedNames)
+using NameSet = std::unordered_set<std::string>;
+
+void traceZipError(zip_error_t* error)
 {
-    return std::find(expectedNames.begin(), expectedNames.end(), name) == expectedNames.end();
+    ZARN_TRACE_ERROR(kCommitFunction) << zip_error_strerror(error);
+}
+
+void traceOpenError(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    traceZipError(&error);
+    zip_error_fini(&error);
+}
+
+// Drops every pending change; the archive on disk stays as it was.
+bool abandon(zip_t* archive, bool traceArchiveError)
+{
+    if (traceArchiveError) {
+        traceZipError(zip_get_error(archive));
+    }
+    zip_discard(archive);
+    return false;
 }
 
 }  // namespace
 
 ArchiveSync::ArchiveSync(const std::string& filePath)
-    : m_workingDirectory(filePath + ".tmpdir")
-    , m_archivePath(filePath)
-    , m_zipFile(new ZipFile(filePath))
+    : path(filePath), directory(filePath + ".tmpdir")
 {
-    if (m_zipFile->open()) {
-        const int removed = PathUtil::removeAll(m_workingDirectory);
-        const int created = removed >= 0 ? PathUtil::createDirectories(m_workingDirectory) : -1;
-        m_ready = removed >= 0 && created >= 0;
-    }
+    ready = prepare();
 }
 
 ArchiveSync::~ArchiveSync()
 {
-    m_zipFile->close();
-    m_zipFile.reset();
-    PathUtil::removeAll(m_workingDirectory);
+    if (created && !keep) {
+        PathUtil::removeAll(directory);
+    }
+}
+
+const std::vector<std::string>& ArchiveSync::metadataNames()
+{
+    static const std::vector<std::string> names = {"FileInfo", "Devices", "DataSources", "UserData"};
+    return names;
 }
 
 bool ArchiveSync::isTrackName(const std::string& name)
@@ -53,9 +77,14 @@ std::vector<std::string> ArchiveSync::memberNames(int source) const
 {
     std::vector<std::string> names;
     if (source == ArchiveMembers) {
-        names = m_zipFile->entries();
+        if (PathUtil::exists(path)) {
+            ZipFile archive(path);
+            if (archive.open()) {
+                names = archive.entries();
+            }
+        }
     } else if (source == WorkingFiles) {
-        names = PathUtil::listFiles(m_workingDirectory, true);
+        names = PathUtil::listFiles(directory, true);
     }
     names.erase(std::remove_if(names.begin(), names.end(),
                                [](const std::string& name) { return !isTrackName(name); }),
@@ -63,58 +92,116 @@ std::vector<std::string> ArchiveSync::memberNames(int source) const
     return names;
 }
 
-bool ArchiveSync::commit()
-{
-    const bool closed = m_zipFile->close();
-    const bool reopened = m_zipFile->open();
-    return closed && reopened;
-}
-
-bool ArchiveSync::removeStaleArchiveEntries(const std::vector<std::string>& expectedNames)
-{
-    std::vector<std::string> stale;
-    for (const std::string& name : memberNames(ArchiveMembers)) {
-        if (isStale(name, expectedNames)) {
-            stale.push_back(name);
-        }
-    }
-    if (stale.empty()) {
-        return true;
-    }
-    for (const std::string& name : stale) {
-        if (!m_zipFile->remove(name)) {
-            return false;
-        }
-    }
-    return commit();
-}
-
 bool ArchiveSync::removeStaleWorkingFiles(const std::vector<std::string>& expectedNames)
 {
+    const NameSet expected(expectedNames.begin(), expectedNames.end());
     for (const std::string& name : memberNames(WorkingFiles)) {
-        if (isStale(name, expectedNames) && PathUtil::remove(PathUtil::join(m_workingDirectory, name)) < 0) {
+        if (expected.count(name) == 0 && PathUtil::remove(PathUtil::join(directory, name)) < 0) {
+            ZARN_TRACE_ERROR(kCommitFunction) << "Failed to remove stale working file:" << name;
             return false;
         }
     }
     return true;
 }
 
-bool ArchiveSync::addWorkingFiles()
+bool ArchiveSync::prepare()
 {
-    bool ok = true;
-    for (const std::string& name : PathUtil::listFiles(m_workingDirectory, false)) {
-        const bool added = m_zipFile->addFile(m_workingDirectory, name);
-        const bool committed = commit();
-        ok = ok && added && committed;
+    if (PathUtil::exists(directory)) {
+        return false;
     }
-    return ok;
+    // 0 only when this call made the directory itself; 1 means it appeared meanwhile.
+    if (PathUtil::createDirectories(directory) != 0) {
+        return false;
+    }
+    created = true;
+    ready = true;
+    return true;
+}
+
+bool ArchiveSync::commit(const std::vector<std::string>& expectedTrackNames)
+{
+    if (!ready) {
+        return false;
+    }
+    if (!removeStaleWorkingFiles(expectedTrackNames)) {
+        return false;
+    }
+    const NameSet expected(expectedTrackNames.begin(), expectedTrackNames.end());
+    const std::vector<std::string> names = PathUtil::listFiles(directory, false);
+    const NameSet present(names.begin(), names.end());
+    for (const std::vector<std::string>* wanted : {&metadataNames(), &expectedTrackNames}) {
+        for (const std::string& name : *wanted) {
+            if (present.count(name) == 0) {
+                ZARN_TRACE_ERROR(kCommitFunction) << "Missing working file:" << name;
+                return false;
+            }
+        }
+    }
+
+    if (!committed && PathUtil::exists(path)) {
+        ZARN_TRACE_ERROR(kCommitFunction) << "A file appeared at the archive path:" << path;
+        return false;
+    }
+    int openError = 0;
+    // Exclusive at the first commit: whatever appeared at the path meanwhile is neither
+    // merged nor replaced. Later commits rewrite the archive this file wrote.
+    zip_t* archive = zip_open(path.c_str(), committed ? ZIP_CHECKCONS : ZIP_CREATE | ZIP_EXCL, &openError);
+    if (archive == nullptr) {
+        traceOpenError(openError);
+        return false;
+    }
+
+    if (committed) {
+        const zip_int64_t count = zip_get_num_entries(archive, 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            const char* member = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+            if (member == nullptr) {
+                return abandon(archive, true);
+            }
+            if (isTrackName(member) && expected.count(member) == 0
+                && zip_delete(archive, static_cast<zip_uint64_t>(i)) != 0) {
+                return abandon(archive, true);
+            }
+        }
+    }
+
+    for (const std::string& name : names) {
+        const std::string file = PathUtil::join(directory, name);
+        // -1: to the end of the file on every libzip version.
+        zip_source_t* source = zip_source_file(archive, file.c_str(), 0, -1);
+        if (source == nullptr) {
+            return abandon(archive, true);
+        }
+        if (zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(source);
+            return abandon(archive, true);
+        }
+    }
+
+    if (!committed && PathUtil::exists(path)) {
+        ZARN_TRACE_ERROR(kCommitFunction) << "A file appeared at the archive path:" << path;
+        return abandon(archive, false);
+    }
+    // libzip writes a temporary file next to the archive and renames it into place.
+    if (zip_close(archive) != 0) {
+        return abandon(archive, true);
+    }
+    committed = true;
+    return true;
 }
 
 bool ArchiveSync::extractTrack(uint64_t deviceId, uint64_t sourceKey)
 {
+    if (!ready) {
+        return false;
+    }
+    ZipFile archive(path);
+    if (!archive.open()) {
+        return false;
+    }
     const std::string suffix = std::to_string(deviceId) + "_" + std::to_string(sourceKey);
-    const bool index = m_zipFile->extract(std::string(kTrackPrefixes[0]) + suffix, m_workingDirectory);
-    const bool track = m_zipFile->extract(std::string(kTrackPrefixes[1]) + suffix, m_workingDirectory);
+    const bool index = archive.extract("TrackIndex_" + suffix, directory);
+    const bool track = archive.extract("Track_" + suffix, directory);
     return index && track;
 }
 

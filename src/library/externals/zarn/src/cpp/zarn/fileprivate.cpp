@@ -41,7 +41,7 @@ bool DataTrackListener::wasRequested(const DataSourceId& id) const
 FilePrivate::FilePrivate(const std::string& path, const FileInfo& info)
     : filePath(path),
       streamManager(new FileStreamManager(path + ".tmpdir")),
-      workingArchive(new WorkingArchive(path)),
+      archiveSync(new ArchiveSync(path)),
       deviceListener(std::make_shared<DeviceChangeListener>()),
       trackListener(std::make_shared<DataTrackListener>()),
       fileInfo(info),
@@ -55,8 +55,9 @@ std::shared_ptr<FilePrivate> FilePrivate::create(const std::string& path, const 
     std::shared_ptr<FilePrivate> file(new FilePrivate(path, info));
     file->deviceListener->owner = file;
     file->trackListener->owner = file;
-    // A directory of that name is never emptied: it may hold another run's samples.
-    if (file->workingArchive->prepare()) {
+    // A directory of that name is never emptied: it may hold another run's samples; the
+    // sync is then not ready.
+    if (file->archiveSync->isReady()) {
         file->metadataOpen = file->streamManager->loadHeaderSection();
     }
     return file;
@@ -68,16 +69,16 @@ FilePrivate::~FilePrivate()
     // the streams, closed before their directory goes; then the working directory.
     deviceCollection.reset();
     streamManager.reset();
-    if (workingArchive->keepsWorkingDirectory()) {
+    if (archiveSync->keepsWorkingDirectory()) {
         ZARN_TRACE_WARNING("ruk::zarn::FilePrivate::~FilePrivate")
-            << "The recorded data stays in the working directory:" << workingArchive->workingDirectory();
+            << "The recorded data stays in the working directory:" << archiveSync->workingDirectory();
     }
-    workingArchive.reset();
+    archiveSync.reset();
 }
 
 bool FilePrivate::isReady() const
 {
-    return fileInfo.isValid() && workingArchive->isReady() && metadataOpen;
+    return fileInfo.isValid() && archiveSync->isReady() && metadataOpen;
 }
 
 std::vector<std::shared_ptr<DataSourcePrivate>> FilePrivate::allDataSources() const
@@ -190,7 +191,7 @@ bool FilePrivate::save()
         ZARN_TRACE_ERROR(kSaveFunction) << "Failed to flush the working files.";
         return false;
     }
-    if (!checkTracks() || !workingArchive->commit(expectedTrackNames())) {
+    if (!checkTracks() || !archiveSync->commit(expectedTrackNames())) {
         ZARN_TRACE_ERROR(kSaveFunction) << "Failed to create zarn file.";
         return false;
     }
@@ -212,7 +213,7 @@ void FilePrivate::onTrackDataRequested(const DataSourceId& id)
     if (!PathUtil::exists(filePath)) {
         return;
     }
-    if (!workingArchive->extractTrack(id.deviceId, id.key())) {
+    if (!archiveSync->extractTrack(id.deviceId, id.key())) {
         ZARN_TRACE_ERROR(kTrackRequestFunction)
             << "Failed to extract data track information for Device id:" << id.deviceId
             << "Source id:" << id.key();

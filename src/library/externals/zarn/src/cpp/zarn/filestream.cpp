@@ -134,7 +134,14 @@ bool FileStream::rewindEmpty()
 {
     // Empties the open handle in place: deleting and reopening the file would lose the
     // handle (and the stream) whenever the reopen fails.
-    if (std::fflush(m_file) != 0 || !PathUtil::truncateOpenFile(m_file, 0) || std::fseek(m_file, 0, SEEK_SET) != 0) {
+    if (std::fflush(m_file) != 0) {
+        return false;
+    }
+    const int64_t size = PathUtil::openFileSize(m_file);
+    // An empty file is not truncated again: ext4 takes a truncate to zero for a file being
+    // replaced and makes its later close, and the removal of the working directory, wait
+    // for write-back.
+    if (size < 0 || (size > 0 && !PathUtil::truncateOpenFile(m_file, 0)) || std::fseek(m_file, 0, SEEK_SET) != 0) {
         return false;
     }
     m_position = 0;

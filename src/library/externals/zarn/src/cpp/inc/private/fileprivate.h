@@ -16,7 +16,7 @@
 #include "zarn/devicecollection.h"
 #include "zarn/fileinfo.h"
 #include "zarn/filestreammanager.h"
-#include "zarn/workingarchive.h"
+#include "zarn/archivesync.h"
 
 namespace ruk {
 namespace zarn {
@@ -80,7 +80,7 @@ public:
     const FileInfo& info() const { return fileInfo; }
     DeviceCollection& devices() { return *deviceCollection; }
     FileStreamManager& streams() { return *streamManager; }
-    WorkingArchive& archive() { return *workingArchive; }
+    ArchiveSync& archive() { return *archiveSync; }
     std::recursive_mutex& mutex() { return fileMutex; }
     const std::shared_ptr<DeviceChangeListener>& deviceChangeListener() const { return deviceListener; }
     const std::shared_ptr<DataTrackListener>& dataTrackListener() const { return trackListener; }
@@ -96,7 +96,7 @@ private:
 
     std::string filePath;
     std::unique_ptr<FileStreamManager> streamManager;
-    std::unique_ptr<WorkingArchive> workingArchive;
+    std::unique_ptr<ArchiveSync> archiveSync;
     std::shared_ptr<DeviceChangeListener> deviceListener;
     std::shared_ptr<DataTrackListener> trackListener;
     FileInfo fileInfo;
