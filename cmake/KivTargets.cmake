@@ -2,6 +2,28 @@
 
 set(KIV_WARNINGS -Wall -Wextra)
 
+# The subsystem directories, in dependency order. src/library and tests/ both hold one
+# folder per subsystem; a folder without a CMakeLists.txt is not built yet.
+set(KIV_SUBSYSTEM_DIRS
+  core
+  platform
+  protocol
+  link
+  parameters
+  parameters/firmware
+  externals/zarn
+  session
+  acquisition
+  binding)
+
+macro(kiv_add_subsystem_dirs)
+  foreach(_dir IN LISTS KIV_SUBSYSTEM_DIRS)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/CMakeLists.txt)
+      add_subdirectory(${_dir})
+    endif()
+  endforeach()
+endmacro()
+
 if(KIV_SANITIZE)
   string(REPLACE "," ";" _kiv_sanitizers "${KIV_SANITIZE}")
   add_compile_options(-fsanitize=${KIV_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
