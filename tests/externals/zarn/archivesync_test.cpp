@@ -188,6 +188,20 @@ TEST_F(ArchiveSyncTest, StaleWorkingFilesAreDeletedAndOthersKept)
               (std::vector<std::string>{"Devices", "FileInfo", "TrackIndex_1_1", "Track_1_1"}));
 }
 
+TEST_F(ArchiveSyncTest, ACommitTakesOnlyTheDirectorysOwnFilesAndDropsStaleTracksBelowIt)
+{
+    ArchiveSync sync(file());
+    writeWorkingFiles({{"TrackIndex_1_1", "i"}, {"Track_1_1", "t"}});
+    ASSERT_EQ(PathUtil::createDirectories(work() + "/sub"), 0);
+    writeFile(work() + "/sub/Track_2_2", "stale");
+    writeFile(work() + "/sub/notes", "kept");
+    ASSERT_TRUE(sync.commit({"TrackIndex_1_1", "Track_1_1"}));
+    EXPECT_EQ(archiveMembers(), (std::vector<std::string>{"DataSources", "Devices", "FileInfo", "TrackIndex_1_1",
+                                                          "Track_1_1", "UserData"}));
+    EXPECT_FALSE(fileExists(work() + "/sub/Track_2_2"));
+    EXPECT_EQ(readFile(work() + "/sub/notes"), "kept");
+}
+
 TEST_F(ArchiveSyncTest, ALaterCommitReplacesMembersOfTheSameName)
 {
     const Members tracks = {{"TrackIndex_1_1", "old index"}, {"Track_1_1", "old track"}};

@@ -41,6 +41,24 @@ bool abandon(zip_t* archive, bool traceArchiveError)
     return false;
 }
 
+// Deletes the working track files (at any depth) that no expected name names; `kept`
+// gets the remaining files directly in the directory, in name order. Stops at the first
+// failure.
+bool removeStale(const std::string& directory, const NameSet& expected, std::vector<std::string>* kept)
+{
+    for (std::string& name : PathUtil::listFiles(directory, true)) {
+        if (ArchiveSync::isTrackName(name) && expected.count(name) == 0) {
+            if (PathUtil::remove(PathUtil::join(directory, name)) < 0) {
+                ZARN_TRACE_ERROR(kCommitFunction) << "Failed to remove stale working file:" << name;
+                return false;
+            }
+        } else if (kept != nullptr && name.find('/') == std::string::npos) {
+            kept->push_back(std::move(name));
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 ArchiveSync::ArchiveSync(const std::string& filePath)
@@ -94,14 +112,7 @@ std::vector<std::string> ArchiveSync::memberNames(int source) const
 
 bool ArchiveSync::removeStaleWorkingFiles(const std::vector<std::string>& expectedNames)
 {
-    const NameSet expected(expectedNames.begin(), expectedNames.end());
-    for (const std::string& name : memberNames(WorkingFiles)) {
-        if (expected.count(name) == 0 && PathUtil::remove(PathUtil::join(directory, name)) < 0) {
-            ZARN_TRACE_ERROR(kCommitFunction) << "Failed to remove stale working file:" << name;
-            return false;
-        }
-    }
-    return true;
+    return removeStale(directory, NameSet(expectedNames.begin(), expectedNames.end()), nullptr);
 }
 
 bool ArchiveSync::prepare()
@@ -118,66 +129,18 @@ bool ArchiveSync::prepare()
     return true;
 }
 
-bool ArchiveSync::commit(const std::vector<std::string>& expectedTrackNames)
+bool ArchiveSync::commit(std::vector<std::string> expectedTrackNames)
 {
     if (!ready) {
         return false;
     }
-    if (!removeStaleWorkingFiles(expectedTrackNames)) {
-        return false;
-    }
-    const NameSet expected(expectedTrackNames.begin(), expectedTrackNames.end());
-    const std::vector<std::string> names = PathUtil::listFiles(directory, false);
-    const NameSet present(names.begin(), names.end());
-    for (const std::vector<std::string>* wanted : {&metadataNames(), &expectedTrackNames}) {
-        for (const std::string& name : *wanted) {
-            if (present.count(name) == 0) {
-                ZARN_TRACE_ERROR(kCommitFunction) << "Missing working file:" << name;
-                return false;
-            }
-        }
-    }
-
-    if (!committed && PathUtil::exists(path)) {
-        ZARN_TRACE_ERROR(kCommitFunction) << "A file appeared at the archive path:" << path;
-        return false;
-    }
-    int openError = 0;
-    // Exclusive at the first commit: whatever appeared at the path meanwhile is neither
-    // merged nor replaced. Later commits rewrite the archive this file wrote.
-    zip_t* archive = zip_open(path.c_str(), committed ? ZIP_CHECKCONS : ZIP_CREATE | ZIP_EXCL, &openError);
+    // What staging allocates (name lists and sets) is freed before the close. Held across
+    // it, it left glibc trimming the heap after every member, so that each member's fresh
+    // deflate state was faulted in again: a third more time for a thousand members.
+    zip_t* archive = stage(std::move(expectedTrackNames));
     if (archive == nullptr) {
-        traceOpenError(openError);
         return false;
     }
-
-    if (committed) {
-        const zip_int64_t count = zip_get_num_entries(archive, 0);
-        for (zip_int64_t i = 0; i < count; ++i) {
-            const char* member = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
-            if (member == nullptr) {
-                return abandon(archive, true);
-            }
-            if (isTrackName(member) && expected.count(member) == 0
-                && zip_delete(archive, static_cast<zip_uint64_t>(i)) != 0) {
-                return abandon(archive, true);
-            }
-        }
-    }
-
-    for (const std::string& name : names) {
-        const std::string file = PathUtil::join(directory, name);
-        // -1: to the end of the file on every libzip version.
-        zip_source_t* source = zip_source_file(archive, file.c_str(), 0, -1);
-        if (source == nullptr) {
-            return abandon(archive, true);
-        }
-        if (zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE) < 0) {
-            zip_source_free(source);
-            return abandon(archive, true);
-        }
-    }
-
     if (!committed && PathUtil::exists(path)) {
         ZARN_TRACE_ERROR(kCommitFunction) << "A file appeared at the archive path:" << path;
         return abandon(archive, false);
@@ -188,6 +151,69 @@ bool ArchiveSync::commit(const std::vector<std::string>& expectedTrackNames)
     }
     committed = true;
     return true;
+}
+
+zip_t* ArchiveSync::stage(std::vector<std::string> expectedTrackNames)
+{
+    const NameSet expected(expectedTrackNames.begin(), expectedTrackNames.end());
+    std::vector<std::string> names;
+    if (!removeStale(directory, expected, &names)) {
+        return nullptr;
+    }
+    const std::vector<std::string>& tracks = expectedTrackNames;
+    for (const std::vector<std::string>* wanted : {&metadataNames(), &tracks}) {
+        for (const std::string& name : *wanted) {
+            if (!std::binary_search(names.begin(), names.end(), name)) {
+                ZARN_TRACE_ERROR(kCommitFunction) << "Missing working file:" << name;
+                return nullptr;
+            }
+        }
+    }
+
+    if (!committed && PathUtil::exists(path)) {
+        ZARN_TRACE_ERROR(kCommitFunction) << "A file appeared at the archive path:" << path;
+        return nullptr;
+    }
+    int openError = 0;
+    // Exclusive at the first commit: whatever appeared at the path meanwhile is neither
+    // merged nor replaced. Later commits rewrite the archive this file wrote.
+    zip_t* archive = zip_open(path.c_str(), committed ? ZIP_CHECKCONS : ZIP_CREATE | ZIP_EXCL, &openError);
+    if (archive == nullptr) {
+        traceOpenError(openError);
+        return nullptr;
+    }
+
+    if (committed) {
+        const zip_int64_t count = zip_get_num_entries(archive, 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            const char* member = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+            if (member == nullptr) {
+                abandon(archive, true);
+                return nullptr;
+            }
+            if (isTrackName(member) && expected.count(member) == 0
+                && zip_delete(archive, static_cast<zip_uint64_t>(i)) != 0) {
+                abandon(archive, true);
+                return nullptr;
+            }
+        }
+    }
+
+    for (const std::string& name : names) {
+        const std::string file = PathUtil::join(directory, name);
+        // -1: to the end of the file on every libzip version.
+        zip_source_t* source = zip_source_file(archive, file.c_str(), 0, -1);
+        if (source == nullptr) {
+            abandon(archive, true);
+            return nullptr;
+        }
+        if (zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(source);
+            abandon(archive, true);
+            return nullptr;
+        }
+    }
+    return archive;
 }
 
 bool ArchiveSync::extractTrack(uint64_t deviceId, uint64_t sourceKey)

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+struct zip;
+
 namespace ruk {
 namespace zarn {
 
@@ -40,7 +42,7 @@ public:
     // track files and members are dropped, every working file is added, then one close.
     // The first commit creates the archive and fails when anything stands at its path.
     // Stops at the first failure, leaving the archive as it was.
-    bool commit(const std::vector<std::string>& expectedTrackNames);
+    bool commit(std::vector<std::string> expectedTrackNames);
     // Writes the source's two members over the working files of the same names.
     bool extractTrack(uint64_t deviceId, uint64_t sourceKey);
 
@@ -61,6 +63,9 @@ public:
 
 private:
     bool prepare();
+    // Everything of a commit but the close: the archive opened with every change
+    // pending, or null after a failure (nothing changed on disk).
+    struct zip* stage(std::vector<std::string> expectedTrackNames);
 
     std::string path;
     std::string directory;
