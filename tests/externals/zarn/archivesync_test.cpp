@@ -5,18 +5,13 @@
 #include <memory>
 #include <utility>
 
-#include "storage_test_support.h"
+#include "support/storage_test_support.h"
 #include "zarn/pathutil.h"
 #include "zarn/zipfile.h"
 
 namespace ruk {
 namespace zarn {
 namespace {
-
-using testing::ScratchDirectory;
-using testing::fileExists;
-using testing::readFile;
-using testing::writeFile;
 
 using Members = std::vector<std::pair<std::string, std::string>>;
 

@@ -7,7 +7,7 @@
 #include "CounterDataTrackIndex.pb.h"
 
 #include "private/datatrackindexprivate.h"
-#include "storage_test_support.h"
+#include "support/storage_test_support.h"
 #include "zarn/counterdata.h"
 #include "zarn/datatrackprivate.h"
 #include "zarn/filestream.h"
@@ -18,13 +18,6 @@
 namespace ruk {
 namespace zarn {
 namespace {
-
-using testing::ScopedRecordingTrace;
-using testing::ScratchDirectory;
-using testing::countLines;
-using testing::hasLine;
-using testing::readFile;
-using testing::writeFile;
 
 RawData rawBlock(size_t values, uint64_t timestamp, float value = 1.0f)
 {

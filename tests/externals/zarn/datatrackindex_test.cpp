@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <random>
 
-#include "storage_test_support.h"
+#include "support/storage_test_support.h"
 #include "zarn/counterdata.h"
 #include "zarn/filestream.h"
 #include "zarn/historydata.h"
@@ -15,12 +15,6 @@
 namespace ruk {
 namespace zarn {
 namespace {
-
-using testing::ScopedRecordingTrace;
-using testing::ScratchDirectory;
-using testing::countLines;
-using testing::readFile;
-using testing::writeFile;
 
 struct Span {
     uint64_t index;

@@ -5,18 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "storage_test_support.h"
+#include "support/storage_test_support.h"
 
 namespace ruk {
 namespace zarn {
 namespace {
-
-using testing::ScopedRecordingTrace;
-using testing::ScratchDirectory;
-using testing::fileExists;
-using testing::hasLine;
-using testing::readFile;
-using testing::writeFile;
 
 TEST(FileStreamModes, OpenModeTable)
 {

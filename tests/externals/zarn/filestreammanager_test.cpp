@@ -3,20 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "CounterData.pb.h"
-#include "storage_test_support.h"
+#include "support/storage_test_support.h"
 #include "zarn/pathutil.h"
 #include "zarn/serializable.h"
 
 namespace ruk {
 namespace zarn {
 namespace {
-
-using testing::ScopedRecordingTrace;
-using testing::ScratchDirectory;
-using testing::countLines;
-using testing::fileExists;
-using testing::readFile;
-using testing::writeFile;
 
 TEST(FileStreamManagerNames, SectionPathsAndTrackNames)
 {

@@ -3,18 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "storage_test_support.h"
+#include "support/storage_test_support.h"
 
 namespace ruk {
 namespace zarn {
 namespace {
-
-using testing::ScopedRecordingTrace;
-using testing::ScratchDirectory;
-using testing::fileExists;
-using testing::hasLine;
-using testing::readFile;
-using testing::writeFile;
 
 TEST(PathUtilText, JoinInsertsOneSlashOnlyWhereNoSeparatorMeets)
 {

@@ -4,7 +4,7 @@
 
 #include "CounterData.pb.h"
 #include "private/datatrackindexprivate.h"
-#include "storage_test_support.h"
+#include "support/storage_test_support.h"
 #include "zarn/counterdata.h"
 #include "zarn/datatrackprivate.h"
 #include "zarn/filestream.h"
@@ -14,12 +14,6 @@
 namespace ruk {
 namespace zarn {
 namespace {
-
-using testing::ScopedRecordingTrace;
-using testing::ScratchDirectory;
-using testing::countLines;
-using testing::hasLine;
-using testing::writeFile;
 
 struct Span {
     uint64_t index;

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "private/datatrackindexprivate.h"
-#include "storage_test_support.h"
+#include "support/storage_test_support.h"
 #include "zarn/counterdata.h"
 #include "zarn/datatrack.h"
 #include "zarn/datatrackprivate.h"
@@ -18,8 +18,6 @@
 namespace ruk {
 namespace zarn {
 namespace {
-
-using testing::ScratchDirectory;
 
 void expectSame(const RawData& written, const RawData& read, size_t i)
 {

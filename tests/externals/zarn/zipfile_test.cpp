@@ -4,19 +4,12 @@
 #include <unistd.h>
 #include <zip.h>
 
-#include "storage_test_support.h"
+#include "support/storage_test_support.h"
 #include "zarn/pathutil.h"
 
 namespace ruk {
 namespace zarn {
 namespace {
-
-using testing::ScopedRecordingTrace;
-using testing::ScratchDirectory;
-using testing::fileExists;
-using testing::hasLine;
-using testing::readFile;
-using testing::writeFile;
 
 // Writes an archive with the given members straight through libzip, so that names
 // ZipFile itself would never add can be tried.

@@ -1,5 +1,6 @@
 // Helpers for the storage tests of the data-file library: a scratch directory removed
-// after the test, whole-file reads and writes, and trace-line lookups.
+// after the test, whole-file reads and writes, and trace-line lookups, named unqualified
+// by every test that includes this header.
 #pragma once
 
 #include <cstdlib>
@@ -68,5 +69,14 @@ inline bool hasLine(const std::vector<TraceLine>& lines, const std::string& pref
 }
 
 }  // namespace testing
+
+using testing::ScopedRecordingTrace;
+using testing::ScratchDirectory;
+using testing::countLines;
+using testing::fileExists;
+using testing::hasLine;
+using testing::readFile;
+using testing::writeFile;
+
 }  // namespace zarn
 }  // namespace ruk
