@@ -21,11 +21,11 @@ struct HistoryId {
     HistoryDataType type = HISTORY_UNSET;
 
     HistoryId() = default;
-    HistoryId(uint64_t objectId, HistoryDataType type) : objectId(objectId), type(type) {}
+    HistoryId(uint64_t object, HistoryDataType series) : objectId(object), type(series) {}
     // The schema's numbers are the library's; the value is taken as it is and checked
     // where it is converted.
-    HistoryId(uint64_t objectId, Zarn::HistoryDataType type)
-        : objectId(objectId), type(static_cast<HistoryDataType>(type)) {}
+    HistoryId(uint64_t object, Zarn::HistoryDataType series)
+        : objectId(object), type(static_cast<HistoryDataType>(series)) {}
 
     bool isSet() const { return objectId != kUnsetId || type != HISTORY_UNSET; }
 
@@ -55,7 +55,7 @@ struct DataSourceId {
     TesmarIds tesmarIds;
 
     DataSourceId() = default;
-    DataSourceId(uint64_t deviceId, uint64_t simpleId) : deviceId(deviceId), simpleId(simpleId) {}
+    DataSourceId(uint64_t device, uint64_t simple) : deviceId(device), simpleId(simple) {}
     // The Tesmar form, from the channels that carry data (see makeTesmarIds).
     explicit DataSourceId(const std::vector<TesmarChannel>& channels)
         : tesmarIds(makeTesmarIds(channels)) {}

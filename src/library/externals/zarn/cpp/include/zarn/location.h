@@ -14,8 +14,8 @@ struct Location {
     int line = -1;
 
     Location() = default;
-    Location(const char* file, const char* function, int line)
-        : file(file), function(function), line(line) {}
+    Location(const char* fileName, const char* functionName, int lineNumber)
+        : file(fileName), function(functionName), line(lineNumber) {}
 
     bool isEmpty() const { return file == nullptr && function == nullptr && line == -1; }
 };

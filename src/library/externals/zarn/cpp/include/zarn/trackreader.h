@@ -25,8 +25,8 @@ struct ReadInfo {
 template <class T>
 class TrackReader {
 public:
-    TrackReader(std::shared_ptr<Cursor<uint64_t>> trackCursor, std::shared_ptr<Cursor<uint32_t>> bufferCursor)
-        : trackCursor(std::move(trackCursor)), bufferCursor(std::move(bufferCursor)) {}
+    TrackReader(std::shared_ptr<Cursor<uint64_t>> track, std::shared_ptr<Cursor<uint32_t>> bufferPosition)
+        : trackCursor(std::move(track)), bufferCursor(std::move(bufferPosition)) {}
 
     // Buffers the window that starts at the track cursor's position, reading on from
     // where the stream stands; the track cursor is not moved.
