@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Runs every test: the Release build, an ASan+UBSan build, a TSan build of the
-# concurrent subsystems, and a bounded run of every fuzz target.
+# concurrent subsystems, the installed package, and a bounded run of every fuzz target.
+#   KIV_JOBS          parallel build and test jobs (default: nproc)
+#   KIV_FUZZ_SECONDS  seconds per fuzz target (default 30); 0 skips the fuzz stage
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc)
+jobs=${KIV_JOBS:-$(nproc)}
 fuzz_seconds=${KIV_FUZZ_SECONDS:-30}
+for value in "$jobs" "$fuzz_seconds"; do
+    [[ $value =~ ^[0-9]+$ ]] || { echo "KIV_JOBS and KIV_FUZZ_SECONDS take a whole number, not '$value'" >&2; exit 2; }
+done
+[ "$jobs" -gt 0 ] || { echo "KIV_JOBS must be at least 1" >&2; exit 2; }
+export KIV_JOBS=$jobs
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
@@ -37,10 +44,15 @@ cmake -S examples -B build/example -G Ninja -DCMAKE_PREFIX_PATH="$PWD/build/stag
 cmake --build build/example
 LD_LIBRARY_PATH="$PWD/build/stage/lib:${LD_LIBRARY_PATH:-}" build/example/kiv_example_host
 
-echo "== Fuzz (${fuzz_seconds}s per target)"
-CC=clang CXX=clang++ configure_and_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKIV_SANITIZE=address,undefined -DKIV_BUILD_FUZZERS=ON -DKIV_BUILD_TESTS=OFF \
-    -DKIV_BUILD_BENCHMARKS=OFF
-scripts/run_fuzzers.sh build/fuzz "$fuzz_seconds"
+# libFuzzer reads -max_total_time=0 as "no limit", so 0 means no fuzz stage at all.
+if [ "$fuzz_seconds" -eq 0 ]; then
+    echo "== Fuzz: skipped (KIV_FUZZ_SECONDS=0)"
+else
+    echo "== Fuzz (${fuzz_seconds}s per target)"
+    CC=clang CXX=clang++ configure_and_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DKIV_SANITIZE=address,undefined -DKIV_BUILD_FUZZERS=ON -DKIV_BUILD_TESTS=OFF \
+        -DKIV_BUILD_BENCHMARKS=OFF
+    scripts/run_fuzzers.sh build/fuzz "$fuzz_seconds"
+fi
 
 echo "All test stages passed."
