@@ -191,6 +191,29 @@ TEST_F(CommandExchangeTest, TerminateWhilePending_ReturnsAtOnceWithoutRetryAndDr
     EXPECT_EQ(1, stats.values().errorCount);
 }
 
+TEST_F(CommandExchangeTest, TerminateBeforeTheRequestIsRegistered_RequestNeverWaits) {
+    // The cancel of a terminate that comes between two requests must not be lost when
+    // the next request clears the socket's cancel mark.
+    device.always(kGetMode, 0, Action::silence());
+    std::atomic<bool> terminatedSeen{false};
+    auto cmd = std::make_shared<ScriptedCmd>(&stack, [&](ScriptedCmd& c) {
+        while (!c.terminated.load()) platform::sleepFor(1);
+        terminatedSeen.store(true);
+        return c.sendAndWaitForMatchingResponse(RawMessage(kGetMode, ByteArray()), 5, true, 5000).second;
+    });
+    wire(*cmd);
+    CompletionProbe probe;
+    const size_t before = device.frames().size();
+    cmd->executeAsync(probe.function());
+    const auto start = Clock::now();
+    cmd->terminate();
+    EXPECT_LT(msBetween(start, Clock::now()), 500);
+    EXPECT_TRUE(terminatedSeen.load());
+    EXPECT_EQ(ResultCode::CANCEL, probe.code.load());
+    platform::sleepFor(50);
+    EXPECT_EQ(before, device.frames().size()) << "nothing is sent after terminate";
+}
+
 TEST_F(CommandExchangeTest, TerminateFromAListenerOnTheReceiveThread_DoesNotDeadlock) {
     device.always(kGetMode, 0, Action::silence());
     CKivCmdRunner runner;
