@@ -376,21 +376,12 @@ TEST(StandardFieldbusWrite, OnlyParameterRecordsMayBeWritten) {
         {"fieldbus page on a standard device", {CKivMessageInstance(74, 1000, ByteArray()), record(73, 1000)}, false},
     };
     // The same device and one of another firmware version, whose read list the set covers.
-    const CKivConnectionFacts targets[] = {device.facts, CKivConnectionFacts::device(kStandard, 0x905, 9)};
+    const std::vector<CKivConnectionFacts> targets{device.facts, CKivConnectionFacts::device(kStandard, 0x905, 9)};
     for (const Case& c : cases) {
         MessagePairs edited = pairs;
         if (c.replaces) edited[indexOfRequest(c.extraOrReplacement.request.id, c.extraOrReplacement.request.index)] = c.extraOrReplacement;
         else edited.push_back(c.extraOrReplacement);
-        CKivParametersStandardFieldbus set;
-        ASSERT_EQ(set.setFromFileContents(fileWithPairs(edited, 9)), 0u) << c.name;
-        for (const CKivConnectionFacts& target : targets) {
-            TraceCapture trace;
-            EXPECT_FALSE(set.isParameterCompatibleForWritingToDevice(&target)) << c.name;
-            EXPECT_TRUE(trace.has(trace::kError, "is not a parameter record")) << c.name;
-            const auto written = set.messagesForWritingToDevice(&target);
-            EXPECT_EQ(written.first, ResultCode::ERR_INVALID_ACTION) << c.name;
-            EXPECT_TRUE(written.second.empty()) << c.name;
-        }
+        EXPECT_EQ(foreignPairFaults<CKivParametersStandardFieldbus>(edited, targets), "") << c.name;
     }
     CKivParametersStandardFieldbus untouched;
     ASSERT_EQ(untouched.setFromFileContents(fileWithPairs(pairs, 9)), 0u);

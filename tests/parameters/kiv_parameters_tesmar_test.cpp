@@ -158,21 +158,12 @@ TEST(TesmarWrite, ForeignRecordsRefuseTheSet) {
         {"request of another set type", pairs.size(), {CKivMessageInstance(29, 0, ByteArray()), record(28, 0)}},
     };
     // The device the set was read from and a newer one.
-    const CKivConnectionFacts targets[] = {device.facts, CKivConnectionFacts::device(kTesmar, 0x30000, 9)};
+    const std::vector<CKivConnectionFacts> targets{device.facts, CKivConnectionFacts::device(kTesmar, 0x30000, 9)};
     for (const Case& c : cases) {
         MessagePairs edited = pairs;
         if (c.at < edited.size()) edited[c.at] = c.replacement;
         else edited.push_back(c.replacement);
-        CKivParametersTesmar set;
-        ASSERT_EQ(set.setFromFileContents(fileWithPairs(edited, 9)), 0u) << c.name;
-        for (const CKivConnectionFacts& target : targets) {
-            TraceCapture trace;
-            EXPECT_FALSE(set.isParameterCompatibleForWritingToDevice(&target)) << c.name;
-            EXPECT_TRUE(trace.has(trace::kError, "is not a parameter record")) << c.name;
-            const auto written = set.messagesForWritingToDevice(&target);
-            EXPECT_EQ(written.first, ResultCode::ERR_INVALID_ACTION) << c.name;
-            EXPECT_TRUE(written.second.empty()) << c.name;
-        }
+        EXPECT_EQ(foreignPairFaults<CKivParametersTesmar>(edited, targets), "") << c.name;
     }
     CKivParametersTesmar untouched;
     ASSERT_EQ(untouched.setFromFileContents(fileWithPairs(pairs, 9)), 0u);
