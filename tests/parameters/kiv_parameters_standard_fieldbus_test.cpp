@@ -350,7 +350,7 @@ TEST(StandardFieldbusHeader, UnsupportedVersionIsKeptAndNothingElseTaken) {
     EXPECT_EQ(set.ieParameterMessageCount(), 4u);
 }
 
-TEST(StandardFieldbusWrite, OnlyParameterRecordsOfTheDeviceMayBeWritten) {
+TEST(StandardFieldbusWrite, OnlyParameterRecordsMayBeWritten) {
     const SimulatedDevice device(CKivConnectionFacts::device(kStandard, 0x906, 9));
     const MessagePairs pairs = pairsOf(device);
     const auto indexOfRequest = [&](uint16_t id, uint16_t index) {
@@ -369,25 +369,56 @@ TEST(StandardFieldbusWrite, OnlyParameterRecordsOfTheDeviceMayBeWritten) {
         {"login answering the originator", {CKivMessageInstance(5, 0, ByteArray()), record(47, 0)}, true},
         {"object record with another index", {CKivMessageInstance(29, 3, ByteArray()), record(28, 4)}, true},
         {"acknowledgement of another request", {CKivMessageInstance(29, 3, ByteArray()), acknowledge(29, 4, -5)}, true},
-        {"request not in the read list", {CKivMessageInstance(35, 0, ByteArray()), record(34, 0)}, false},
+        {"request not in any read list", {CKivMessageInstance(35, 0, ByteArray()), record(34, 0)}, false},
         {"protocol selection", {record(63, 0), acknowledge(63, 0, 0)}, false},
         {"password change", {record(48, 0), acknowledge(48, 0, 0)}, false},
         {"request with a payload", {CKivMessageInstance(29, 3, ByteArray{1}), record(28, 3)}, false},
         {"fieldbus page on a standard device", {CKivMessageInstance(74, 1000, ByteArray()), record(73, 1000)}, false},
     };
+    // The same device and one of another firmware version, whose read list the set covers.
+    const std::vector<CKivConnectionFacts> targets{device.facts, CKivConnectionFacts::device(kStandard, 0x905, 9)};
     for (const Case& c : cases) {
         MessagePairs edited = pairs;
         if (c.replaces) edited[indexOfRequest(c.extraOrReplacement.request.id, c.extraOrReplacement.request.index)] = c.extraOrReplacement;
         else edited.push_back(c.extraOrReplacement);
-        CKivParametersStandardFieldbus set;
-        ASSERT_EQ(set.setFromFileContents(fileWithPairs(edited, 9)), 0u) << c.name;
-        const auto written = set.messagesForWritingToDevice(&device.facts);
-        EXPECT_EQ(written.first, ResultCode::ERR_INVALID_DATA) << c.name;
-        EXPECT_TRUE(written.second.empty()) << c.name;
+        EXPECT_EQ(foreignPairFaults<CKivParametersStandardFieldbus>(edited, targets), "") << c.name;
     }
     CKivParametersStandardFieldbus untouched;
     ASSERT_EQ(untouched.setFromFileContents(fileWithPairs(pairs, 9)), 0u);
     EXPECT_EQ(untouched.messagesForWritingToDevice(&device.facts).first, 0u);
+}
+
+TEST(StandardFieldbusWrite, SetsReadAtAnotherFirmwareVersionAreWrittenWhenTheyFit) {
+    struct Case {
+        uint8_t program;
+        uint32_t setFirmware;
+        uint32_t deviceFirmware;
+    };
+    const Case cases[] = {
+        {kStandard, 0x906, 0x905},   {kStandard, 0x906, 0x8FF},   {kStandard, 0x20000, 0x1FFFF},
+        {kStandard, 0x20000, 0x922}, {kFieldbus, 0x906, 0x905},   {kFieldbus, 0x20000, 0x1FFFF},
+    };
+    for (const Case& c : cases) {
+        SimulatedDevice source(CKivConnectionFacts::device(c.program, c.setFirmware, 9).setIeProtocolVersion(0x200));
+        if (c.program == kFieldbus) source.fieldbus = fieldbusBlock(0x200, 1000);
+        ReadSet read(source);
+        ASSERT_EQ(read.code, 0u);
+        const auto atSource = read.set.messagesForWritingToDevice(&source.facts);
+        ASSERT_EQ(atSource.first, 0u);
+
+        CKivParametersStandardFieldbus set;
+        ASSERT_EQ(set.setFromFileContents(read.set.toBinaryData().second), 0u);
+        const CKivConnectionFacts target =
+            CKivConnectionFacts::device(c.program, c.deviceFirmware, 9).setIeProtocolVersion(0x200);
+        TraceCapture trace;
+        EXPECT_TRUE(set.isParameterCompatibleForWritingToDevice(&target))
+            << std::hex << "set " << c.setFirmware << " device " << c.deviceFirmware;
+        const auto written = set.messagesForWritingToDevice(&target);
+        EXPECT_EQ(written.first, 0u) << std::hex << "set " << c.setFirmware << " device " << c.deviceFirmware;
+        // The whole set goes out, including the records the older firmware does not read.
+        EXPECT_EQ(written.second, atSource.second) << std::hex << "set " << c.setFirmware;
+        EXPECT_EQ(trace.count(trace::kError), 0u);
+    }
 }
 
 TEST(StandardFieldbusCompatibility, FirmwareBandMatrix) {
@@ -484,6 +515,8 @@ TEST(StandardFieldbusLomtool, BlocksFromTheConfigurationTool) {
     LomtoolParameterBlock withIdentity = lomtool(0x900, 0x910);
     withIdentity.messages.push_back(record(2, 0));
     withIdentity.messages.push_back(record(59, 0));
+    LomtoolParameterBlock withOffset = lomtool(0x900, 0x910);
+    withOffset.messages.push_back(record(70, 0));  // read from firmware 0x906 on
     LomtoolParameterBlock withFirmware = lomtool(0x900, 0x910);
     withFirmware.messages.insert(withFirmware.messages.begin(), record(1, 0));
     ByteArray broken = lomtoolBlock(lomtool(0x900, 0x910));
@@ -498,6 +531,7 @@ TEST(StandardFieldbusLomtool, BlocksFromTheConfigurationTool) {
         size_t messages;
     };
     const CKivConnectionFacts fieldbus = CKivConnectionFacts::device(kFieldbus, 0x906, 9).setIeProtocolVersion(0x200);
+    const CKivConnectionFacts older = CKivConnectionFacts::device(kStandard, 0x905, 9);
     const Case cases[] = {
         {"range excludes the device", {lomtoolBlock(lomtool(0x907, 0x910))}, standard, false, ResultCode::ERR_INVALID_ACTION, 0},
         {"fits", {lomtoolBlock(lomtool(0x906, 0x906))}, standard, true, 0, 3},
@@ -507,6 +541,7 @@ TEST(StandardFieldbusLomtool, BlocksFromTheConfigurationTool) {
         {"fieldbus version outside", {lomtoolBlock(fieldbusOnly)}, fieldbus, false, ResultCode::ERR_INVALID_ACTION, 0},
         {"fieldbus version ignored on standard", {lomtoolBlock(fieldbusOnly)}, standard, true, 0, 3},
         {"version and access rights stay unwritten", {lomtoolBlock(withIdentity)}, standard, true, 0, 3},
+        {"record of another firmware's read list", {lomtoolBlock(withOffset)}, older, true, 0, 4},
         {"holds a reset", {lomtoolBlock(withReset)}, standard, true, ResultCode::ERR_INVALID_DATA, 0},
         {"holds a firmware block", {lomtoolBlock(withFirmware)}, standard, true, ResultCode::ERR_INVALID_DATA, 0},
         {"broken block before a fitting one", {broken, lomtoolBlock(lomtool(0x900, 0x910))}, standard, true,
@@ -541,11 +576,12 @@ TEST(StandardFieldbusLomtool, NoFittingBlockIsAnUnsupportedFirmware) {
     const CKivConnectionFacts device = CKivConnectionFacts::device(kStandard, 0x906, 9);
     CMirlFile file;
     file.blocks.push_back({3, lomtoolBlock(lomtool(0x907, 0x910))});
-    const MessageList readList = CKivParametersStandardFieldbus().requestMessagesForReadingFromDevice(&device);
-    const auto written = parameters::lomtoolWriteList(file, device, readList, "test");
+    const parameters::CParameterRecords records(
+        CKivParametersStandardFieldbus().requestMessagesForReadingFromDevice(&device), kStandard);
+    const auto written = parameters::lomtoolWriteList(file, device, records, "test");
     EXPECT_EQ(written.first, ResultCode::ERR_UNSUPPORTED_FIRMWARE_VERSION);
     EXPECT_TRUE(written.second.empty());
-    EXPECT_EQ(parameters::lomtoolWriteList(CMirlFile(), device, readList, "test").first,
+    EXPECT_EQ(parameters::lomtoolWriteList(CMirlFile(), device, records, "test").first,
               ResultCode::ERR_UNSUPPORTED_FIRMWARE_VERSION);
 }
 

@@ -145,13 +145,30 @@ TEST(TesmarWrite, IncompatibleDevicesGetNothing) {
 
 TEST(TesmarWrite, ForeignRecordsRefuseTheSet) {
     const SimulatedDevice device(CKivConnectionFacts::device(kTesmar, 0x20003, 9));
-    MessagePairs pairs = pairsOf(device);
-    pairs[3].response = record(1, 0);  // a firmware block answering the sensor-name request
-    CKivParametersTesmar set;
-    ASSERT_EQ(set.setFromFileContents(fileWithPairs(pairs, 9)), 0u);
-    const auto written = set.messagesForWritingToDevice(&device.facts);
-    EXPECT_EQ(written.first, ResultCode::ERR_INVALID_DATA);
-    EXPECT_TRUE(written.second.empty());
+    const MessagePairs pairs = pairsOf(device);
+    struct Case {
+        const char* name;
+        size_t at;  // the pair replaced; past the end: appended
+        MessagePair replacement;
+    };
+    const Case cases[] = {
+        {"firmware block answering the sensor name", 3, {CKivMessageInstance(9, 0, ByteArray()), record(1, 0)}},
+        {"reset answering the sensor", 4, {CKivMessageInstance(11, 0, ByteArray()), record(49, 0)}},
+        {"login answering the originator", 1, {CKivMessageInstance(5, 0, ByteArray()), record(47, 0)}},
+        {"request of another set type", pairs.size(), {CKivMessageInstance(29, 0, ByteArray()), record(28, 0)}},
+    };
+    // The device the set was read from and a newer one.
+    const std::vector<CKivConnectionFacts> targets{device.facts, CKivConnectionFacts::device(kTesmar, 0x30000, 9)};
+    for (const Case& c : cases) {
+        MessagePairs edited = pairs;
+        if (c.at < edited.size()) edited[c.at] = c.replacement;
+        else edited.push_back(c.replacement);
+        EXPECT_EQ(foreignPairFaults<CKivParametersTesmar>(edited, targets), "") << c.name;
+    }
+    CKivParametersTesmar untouched;
+    ASSERT_EQ(untouched.setFromFileContents(fileWithPairs(pairs, 9)), 0u);
+    EXPECT_TRUE(untouched.isParameterCompatibleForWritingToDevice(&targets[1]));
+    EXPECT_EQ(untouched.messagesForWritingToDevice(&targets[1]).first, 0u);
 }
 
 LomtoolParameterBlock lomtool(uint32_t minFirmware, uint32_t maxFirmware) {

@@ -4,13 +4,17 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kivUtilities/result.h"
 #include "parameter_test_support.h"
@@ -171,19 +175,149 @@ TEST(MirlFile, ReadFailuresGiveOpenAndReadCodes) {
     }
 }
 
-TEST(MirlFile, WriteIntoMissingDirectoryFailsToOpen) {
-    ScratchDirectory dir;
-    EXPECT_EQ(CMirlFile().write(dir.file("no/such/dir/set.mirl")), ResultCode::ERR_FILE_OPEN);
+std::filesystem::perms modeOf(const std::filesystem::path& path) {
+    return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
 }
 
-TEST(MirlFile, FailedRenameKeepsTargetAndLeavesNoTemporaryFile) {
-    ScratchDirectory dir;
-    const std::filesystem::path target = dir.path / "taken.mirl";
-    std::filesystem::create_directory(target);
-    std::ofstream(target / "inside") << "x";
-    EXPECT_EQ(CMirlFile().write(target.string()), ResultCode::ERR_FILE_WRITE);
-    EXPECT_TRUE(std::filesystem::is_directory(target));
-    EXPECT_EQ(dir.entryCount(), 1u);
+bool anyTemporaryFileUnder(const std::filesystem::path& root) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.path().extension() == ".tmp") return true;
+    return false;
+}
+
+TEST(MirlFile, WriteTargetsAndTheirCodes) {
+    namespace fs = std::filesystem;
+    using fs::perms;
+    const bool root = ::geteuid() == 0;  // root may write a read-only file, as its open would
+    CMirlFile written;
+    written.deviceTypeCode = 6;
+    const ByteArray old{'o', 'l', 'd'};
+    const auto existing = [&](const fs::path& path, perms mode) {
+        std::ofstream(path) << "old";
+        fs::permissions(path, mode);
+    };
+
+    struct Case {
+        const char* name;
+        // Prepares the scratch directory; returns the path to write and the file whose
+        // contents the write must give (empty: none, the write must fail and change nothing).
+        std::function<std::pair<fs::path, fs::path>(const fs::path& dir)> prepare;
+        uint32_t expected;
+        // The permission bits the written file must have; none: not checked.
+        perms mode;
+    };
+    const Case cases[] = {
+        {"new file", [](const fs::path& d) { return std::make_pair(d / "new.mirl", d / "new.mirl"); }, 0, perms::none},
+        {"private file keeps 0600",
+         [&](const fs::path& d) { existing(d / "a.mirl", perms(0600)); return std::make_pair(d / "a.mirl", d / "a.mirl"); },
+         0, perms(0600)},
+        {"group-readable file keeps 0640",
+         [&](const fs::path& d) { existing(d / "a.mirl", perms(0640)); return std::make_pair(d / "a.mirl", d / "a.mirl"); },
+         0, perms(0640)},
+        {"executable file keeps 0755",
+         [&](const fs::path& d) { existing(d / "a.mirl", perms(0755)); return std::make_pair(d / "a.mirl", d / "a.mirl"); },
+         0, perms(0755)},
+        {"read-only file",
+         [&](const fs::path& d) {
+             existing(d / "a.mirl", perms(0444));
+             return std::make_pair(d / "a.mirl", root ? d / "a.mirl" : fs::path());
+         },
+         root ? 0u : ResultCode::ERR_FILE_OPEN, perms(0444)},
+        {"relative link to a file",
+         [&](const fs::path& d) {
+             existing(d / "real.mirl", perms(0600));
+             fs::create_symlink("real.mirl", d / "link.mirl");
+             return std::make_pair(d / "link.mirl", d / "real.mirl");
+         },
+         0, perms(0600)},
+        {"absolute link into another directory",
+         [&](const fs::path& d) {
+             fs::create_directory(d / "elsewhere");
+             existing(d / "elsewhere" / "real.mirl", perms(0640));
+             fs::create_symlink(d / "elsewhere" / "real.mirl", d / "link.mirl");
+             return std::make_pair(d / "link.mirl", d / "elsewhere" / "real.mirl");
+         },
+         0, perms(0640)},
+        {"chain of links",
+         [&](const fs::path& d) {
+             existing(d / "real.mirl", perms(0600));
+             fs::create_symlink("real.mirl", d / "one.mirl");
+             fs::create_symlink("one.mirl", d / "two.mirl");
+             return std::make_pair(d / "two.mirl", d / "real.mirl");
+         },
+         0, perms(0600)},
+        {"link to a missing file",
+         [](const fs::path& d) {
+             fs::create_symlink("later.mirl", d / "link.mirl");
+             return std::make_pair(d / "link.mirl", d / "later.mirl");
+         },
+         0, perms::none},
+        {"name as long as a name can be",
+         [](const fs::path& d) {
+             const fs::path path = d / (std::string(250, 'n') + ".mirl");
+             return std::make_pair(path, path);
+         },
+         0, perms::none},
+        {"link loop",
+         [](const fs::path& d) {
+             fs::create_symlink("b.mirl", d / "a.mirl");
+             fs::create_symlink("a.mirl", d / "b.mirl");
+             return std::make_pair(d / "a.mirl", fs::path());
+         },
+         ResultCode::ERR_FILE_OPEN, perms::none},
+        {"directory",
+         [](const fs::path& d) {
+             fs::create_directory(d / "folder.mirl");
+             std::ofstream(d / "folder.mirl" / "inside") << "x";
+             return std::make_pair(d / "folder.mirl", fs::path());
+         },
+         ResultCode::ERR_FILE_OPEN, perms::none},
+        {"link to a directory",
+         [](const fs::path& d) {
+             fs::create_directory(d / "folder");
+             fs::create_directory_symlink("folder", d / "link.mirl");
+             return std::make_pair(d / "link.mirl", fs::path());
+         },
+         ResultCode::ERR_FILE_OPEN, perms::none},
+        {"pipe",
+         [](const fs::path& d) {
+             EXPECT_EQ(mkfifo((d / "pipe.mirl").c_str(), 0600), 0);
+             return std::make_pair(d / "pipe.mirl", fs::path());
+         },
+         ResultCode::ERR_FILE_OPEN, perms::none},
+        {"empty path", [](const fs::path&) { return std::make_pair(fs::path(), fs::path()); },
+         ResultCode::ERR_FILE_OPEN, perms::none},
+        {"missing directory",
+         [](const fs::path& d) { return std::make_pair(d / "no/such/dir/set.mirl", fs::path()); },
+         ResultCode::ERR_FILE_OPEN, perms::none},
+    };
+    for (const Case& c : cases) {
+        ScratchDirectory dir;
+        const auto [path, result] = c.prepare(dir.path);
+        // What the directory holds before, for a failed write to leave exactly that.
+        std::vector<std::pair<fs::path, fs::file_type>> before;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path))
+            before.emplace_back(entry.path(), entry.symlink_status().type());
+        const bool wasLink = fs::is_symlink(fs::symlink_status(path));
+
+        EXPECT_EQ(written.write(path.string()), c.expected) << c.name;
+        EXPECT_FALSE(anyTemporaryFileUnder(dir.path)) << c.name;
+        if (result.empty()) {
+            std::vector<std::pair<fs::path, fs::file_type>> after;
+            for (const auto& entry : fs::recursive_directory_iterator(dir.path))
+                after.emplace_back(entry.path(), entry.symlink_status().type());
+            EXPECT_EQ(after, before) << c.name;
+            if (fs::is_regular_file(fs::symlink_status(path))) {
+                EXPECT_EQ(fileBytes(path.string()), old) << c.name;
+            }
+            continue;
+        }
+        EXPECT_EQ(fileBytes(result.string()), written.toBinaryData()) << c.name;
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(path)), wasLink) << c.name << ": a link stays a link";
+        if (c.mode != perms::none) {
+            EXPECT_EQ(modeOf(result), c.mode) << c.name;
+        }
+    }
 }
 
 TEST(MirlFile, FailedWriteKeepsTheOldFile) {

@@ -176,5 +176,23 @@ std::string transportFailureFaults(const NewSet& newSet, ErrorLine errorLine) {
                         code, false, "Request failed with code " + std::to_string(code), errorLine);
 }
 
+std::string foreignPairFaults(const NewSet& newSet, const MessagePairs& pairs,
+                              const std::vector<CKivConnectionFacts>& targets) {
+    const std::unique_ptr<CKivParameters> set = newSet();
+    const uint32_t loaded = set->setFromFileContents(fileWithPairs(pairs, 9));
+    if (loaded != 0) return "load: " + resultCodeName(loaded) + "\n";
+    std::string faults;
+    for (const CKivConnectionFacts& target : targets) {
+        const std::string label = "firmware " + std::to_string(target.firmwareVersion()) + ": ";
+        TraceCapture trace;
+        if (set->isParameterCompatibleForWritingToDevice(&target)) faults += label + "reported as fitting\n";
+        if (!trace.has(trace::kError, "is not a parameter record")) faults += label + "no line for the foreign pair\n";
+        const auto written = set->messagesForWritingToDevice(&target);
+        if (written.first != ResultCode::ERR_INVALID_ACTION) faults += label + "write " + resultCodeName(written.first) + "\n";
+        if (!written.second.empty()) faults += label + std::to_string(written.second.size()) + " messages to write\n";
+    }
+    return faults;
+}
+
 }  // namespace testing
 }  // namespace kivUtilities

@@ -88,6 +88,12 @@ std::string acknowledgementFaults(const NewSet& newSet, const std::vector<Acknow
 // must give that code, keep no pair and give the line "Request failed with code N".
 std::string transportFailureFaults(const NewSet& newSet, ErrorLine errorLine);
 
+// Loads `pairs` (device-type code 9) into a new set and checks that, for every target, the
+// compatibility test answers false with a line that a pair "is not a parameter record" and
+// the write list is ERR_INVALID_ACTION and empty. One line per failed check; empty when all pass.
+std::string foreignPairFaults(const NewSet& newSet, const MessagePairs& pairs,
+                              const std::vector<CKivConnectionFacts>& targets);
+
 template <class Set>
 std::string acknowledgementFaults(const std::vector<AcknowledgeCase>& cases, ErrorLine errorLine) {
     return acknowledgementFaults([] { return std::unique_ptr<CKivParameters>(std::make_unique<Set>()); }, cases,
@@ -96,6 +102,10 @@ std::string acknowledgementFaults(const std::vector<AcknowledgeCase>& cases, Err
 template <class Set>
 std::string transportFailureFaults(ErrorLine errorLine) {
     return transportFailureFaults([] { return std::unique_ptr<CKivParameters>(std::make_unique<Set>()); }, errorLine);
+}
+template <class Set>
+std::string foreignPairFaults(const MessagePairs& pairs, const std::vector<CKivConnectionFacts>& targets) {
+    return foreignPairFaults([] { return std::unique_ptr<CKivParameters>(std::make_unique<Set>()); }, pairs, targets);
 }
 
 }  // namespace testing

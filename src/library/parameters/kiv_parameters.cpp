@@ -103,12 +103,22 @@ bool CKivParameters::readsDevice(const IKivConnectionView* stack, const char* fu
 }
 
 bool CKivParameters::storedVersionRecord(const ByteArray& rawBlock, const IKivConnectionView* stack,
-                                         ByteArray& record, const char* function) const {
+                                         const parameters::CParameterRecords& records, ByteArray& record,
+                                         const char* function) const {
     const auto decoded = CMirlFileEncoderDecoder::decodeBlock_KivParameterRawMessagesReadFromDevice(rawBlock);
     if (decoded.first != 0) return false;
     const MessageList readList = requestMessagesForReadingFromDevice(stack);
     if (const CKivMessageInstance* missing = parameters::firstUnanswered(decoded.second, readList)) {
         KIV_TRACE(trace::kError, function, "Missing message pair for " + parameters::describeMessage(*missing));
+        return false;
+    }
+    // Checked here and not by the write list alone, so that a set that the write refuses is
+    // never reported as fitting.
+    for (const MessagePair& pair : decoded.second) {
+        if (records.isParameterPair(pair)) continue;
+        KIV_TRACE(trace::kError, function,
+                  "Stored pair " + parameters::describeMessage(pair.request) + " / " +
+                      parameters::describeMessage(pair.response) + " is not a parameter record of the device");
         return false;
     }
     if (!parameters::versionRecordOf(decoded.second, record)) {

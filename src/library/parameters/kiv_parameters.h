@@ -17,6 +17,9 @@
 #include "protocol/kiv_message_instance.h"
 
 namespace kivUtilities {
+namespace parameters {
+class CParameterRecords;
+}
 
 enum class ParameterCompatibility : uint32_t {
     compatible = 0,
@@ -84,9 +87,10 @@ protected:
     // False, traced, when the device is not one this set reads.
     bool readsDevice(const IKivConnectionView* stack, const char* function) const;
     // The set's version record from its stored type-1 block; false when the block does not
-    // decode, or (traced) lacks a pair for a request of the device's read list or the
-    // version message.
-    bool storedVersionRecord(const ByteArray& rawBlock, const IKivConnectionView* stack, ByteArray& record,
+    // decode, or (traced) lacks a pair for a request of the device's read list, holds a pair
+    // that is not one of `records`, or lacks the version message.
+    bool storedVersionRecord(const ByteArray& rawBlock, const IKivConnectionView* stack,
+                             const parameters::CParameterRecords& records, ByteArray& record,
                              const char* function) const;
     // 0 when the stored set may be written to the device; ERR_INVALID_ACTION, traced, otherwise.
     uint32_t writeRefusal(const IKivConnectionView* stack, const char* function) const;

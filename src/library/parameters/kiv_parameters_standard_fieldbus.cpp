@@ -83,6 +83,25 @@ bool isAccepted(const CKivMessageInstance& request, int32_t ack) {
 
 std::pair<uint32_t, MessageList> refused(uint32_t code) { return {code, {}}; }
 
+MessageList readRequests(uint32_t firmware, bool fieldbus) {
+    MessageList requests;
+    requests.reserve(466);
+    for (const ConditionalRun& row : kReadList) {
+        const bool wanted = row.when == When::always || (row.when == When::firmware906 && firmware >= 0x906) ||
+                            (row.when == When::fieldbusProgram && fieldbus) ||
+                            (row.when == When::firmware20000 && firmware >= 0x20000);
+        if (wanted) appendReadRun(requests, row.run);
+    }
+    return requests;
+}
+
+// What a set of this program holds when read at any firmware version: the firmware rows
+// of the read list all hold at the highest one.
+CParameterRecords setTypeRecords(const IKivConnectionView& stack) {
+    const uint8_t program = stack.versionType();
+    return CParameterRecords(readRequests(0xFFFFFFFF, program == CKivConnectionFacts::kProgramFieldbus), program);
+}
+
 }  // namespace
 
 CKivParametersStandardFieldbus::~CKivParametersStandardFieldbus() = default;
@@ -107,18 +126,8 @@ ParameterCompatibility CKivParametersStandardFieldbus::deviceCompatibilityForRea
 }
 
 MessageList CKivParametersStandardFieldbus::requestMessagesForReadingFromDevice(const IKivConnectionView* stack) const {
-    MessageList requests;
-    if (!readsDevice(stack, KIV_SF_FUNCTION("requestMessagesForReadingFromDevice"))) return requests;
-    const uint32_t firmware = stack->firmwareVersion();
-    const bool fieldbus = stack->versionType() == CKivConnectionFacts::kProgramFieldbus;
-    requests.reserve(466);
-    for (const ConditionalRun& row : kReadList) {
-        const bool wanted = row.when == When::always || (row.when == When::firmware906 && firmware >= 0x906) ||
-                            (row.when == When::fieldbusProgram && fieldbus) ||
-                            (row.when == When::firmware20000 && firmware >= 0x20000);
-        if (wanted) appendReadRun(requests, row.run);
-    }
-    return requests;
+    if (!readsDevice(stack, KIV_SF_FUNCTION("requestMessagesForReadingFromDevice"))) return MessageList();
+    return readRequests(stack->firmwareVersion(), stack->versionType() == CKivConnectionFacts::kProgramFieldbus);
 }
 
 uint32_t CKivParametersStandardFieldbus::addResponseWhenReadingFromDevice(const CKivMessageInstance& request,
@@ -133,7 +142,7 @@ bool CKivParametersStandardFieldbus::isParameterCompatibleForWritingToDevice(con
     const std::vector<ByteArray> rawBlocks = mirlFile_.blocksOfType(CMirlFile::kBlockReadFromDevice);
     if (rawBlocks.size() == 1) {
         ByteArray set;
-        if (!storedVersionRecord(rawBlocks[0], stack, set, kFunction)) return false;
+        if (!storedVersionRecord(rawBlocks[0], stack, setTypeRecords(*stack), set, kFunction)) return false;
         const ByteArray device = deviceVersionRecord(*stack);
         if (recordsDiffer(trace::kError, kFunction, "Board types", device, set, 23) ||
             recordsDiffer(trace::kError, kFunction, "Program types", device, set, 7) ||
@@ -166,10 +175,9 @@ std::pair<uint32_t, MessageList> CKivParametersStandardFieldbus::messagesForWrit
     const IKivConnectionView* stack) {
     static const char* const kFunction = KIV_SF_FUNCTION("messagesForWritingToDevice");
     if (const uint32_t code = writeRefusal(stack, kFunction)) return refused(code);
-    const MessageList readList = requestMessagesForReadingFromDevice(stack);
     const std::vector<ByteArray> rawBlocks = mirlFile_.blocksOfType(CMirlFile::kBlockReadFromDevice);
     if (rawBlocks.size() != 1) {
-        auto written = lomtoolWriteList(mirlFile_, *stack, readList, kFunction);
+        auto written = lomtoolWriteList(mirlFile_, *stack, setTypeRecords(*stack), kFunction);
         if (written.first != 0) return written;
         const uint32_t code = checkFieldbusFraming(written.second, kFunction);
         if (code != 0) return refused(code);
@@ -181,7 +189,6 @@ std::pair<uint32_t, MessageList> CKivParametersStandardFieldbus::messagesForWrit
 
     // The block is collected afresh on every call, so that a second call gives the same list.
     resetFieldbusBlock();
-    const CParameterPairFilter parameterPairs(readList, *stack);
     MessageList list;
     bool headerSeen = false;
     bool blockComplete = false;
@@ -193,10 +200,8 @@ std::pair<uint32_t, MessageList> CKivParametersStandardFieldbus::messagesForWrit
         return refused(ResultCode::ERR_INVALID_DATA);
     };
 
+    // writeRefusal's compatibility test has refused a set that holds anything but parameter records.
     for (MessagePair& pair : decoded.second) {
-        // Only parameter records that this device reads may go out; anything else in a file
-        // (firmware blocks, reset, login, a foreign answer) refuses the whole set.
-        if (const uint32_t code = parameterPairs.check(pair, kFunction)) return refused(code);
         CKivMessageInstance& response = pair.response;
         switch (response.id) {
             case 0:

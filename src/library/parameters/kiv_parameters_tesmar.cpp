@@ -26,6 +26,16 @@ constexpr ReadRun kReadList[] = {
 // A sub-object that the device does not have still belongs to the set; no other refusal does.
 bool isAccepted(const CKivMessageInstance& request, int32_t ack) { return request.id == 31 && ack == -5; }
 
+MessageList readRequests() {
+    MessageList requests;
+    requests.reserve(136);
+    for (const ReadRun& run : kReadList) appendReadRun(requests, run);
+    return requests;
+}
+
+// The read list does not depend on the firmware version.
+CParameterRecords setTypeRecords() { return CParameterRecords(readRequests(), CKivConnectionFacts::kProgramTesmar); }
+
 }  // namespace
 
 CKivParametersTesmar::~CKivParametersTesmar() = default;
@@ -39,11 +49,8 @@ ParameterCompatibility CKivParametersTesmar::deviceCompatibilityForReadingFromDe
 }
 
 MessageList CKivParametersTesmar::requestMessagesForReadingFromDevice(const IKivConnectionView* stack) const {
-    MessageList requests;
-    if (!readsDevice(stack, KIV_TESMAR_FUNCTION("requestMessagesForReadingFromDevice"))) return requests;
-    requests.reserve(136);
-    for (const ReadRun& run : kReadList) appendReadRun(requests, run);
-    return requests;
+    if (!readsDevice(stack, KIV_TESMAR_FUNCTION("requestMessagesForReadingFromDevice"))) return MessageList();
+    return readRequests();
 }
 
 uint32_t CKivParametersTesmar::addResponseWhenReadingFromDevice(const CKivMessageInstance& request,
@@ -58,7 +65,7 @@ bool CKivParametersTesmar::isParameterCompatibleForWritingToDevice(const IKivCon
     const std::vector<ByteArray> rawBlocks = mirlFile_.blocksOfType(CMirlFile::kBlockReadFromDevice);
     if (rawBlocks.size() == 1) {
         ByteArray set;
-        if (!storedVersionRecord(rawBlocks[0], stack, set, kFunction)) return false;
+        if (!storedVersionRecord(rawBlocks[0], stack, setTypeRecords(), set, kFunction)) return false;
         // No board-revision test, and the firmware floor applies to the set alone.
         const ByteArray device = deviceVersionRecord(*stack);
         if (recordsDiffer(trace::kInformation, kFunction, "Board types", device, set, 23) ||
@@ -82,17 +89,14 @@ bool CKivParametersTesmar::isParameterCompatibleForWritingToDevice(const IKivCon
 std::pair<uint32_t, MessageList> CKivParametersTesmar::messagesForWritingToDevice(const IKivConnectionView* stack) {
     static const char* const kFunction = KIV_TESMAR_FUNCTION("messagesForWritingToDevice");
     if (const uint32_t code = writeRefusal(stack, kFunction)) return {code, {}};
-    const MessageList readList = requestMessagesForReadingFromDevice(stack);
     const std::vector<ByteArray> rawBlocks = mirlFile_.blocksOfType(CMirlFile::kBlockReadFromDevice);
-    if (rawBlocks.size() != 1) return lomtoolWriteList(mirlFile_, *stack, readList, kFunction);
+    if (rawBlocks.size() != 1) return lomtoolWriteList(mirlFile_, *stack, setTypeRecords(), kFunction);
 
     auto decoded = CMirlFileEncoderDecoder::decodeBlock_KivParameterRawMessagesReadFromDevice(rawBlocks[0]);
     if (decoded.first != 0) return {decoded.first, {}};
-    const CParameterPairFilter parameterPairs(readList, *stack);
+    // writeRefusal's compatibility test has refused a set that holds anything but parameter records.
     MessageList list;
     for (MessagePair& pair : decoded.second) {
-        // Only parameter records that this device reads may go out.
-        if (const uint32_t code = parameterPairs.check(pair, kFunction)) return {code, {}};
         if (pair.response.id == 0) {
             if (pair.request.id == 31) list.push_back(emptySubObject(pair.request.index));
         } else if (pair.response.id != 2) {

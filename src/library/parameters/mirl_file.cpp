@@ -24,14 +24,52 @@ uint32_t readU32(const ByteArray& bytes, size_t offset) {
            (static_cast<uint32_t>(bytes[offset + 2]) << 16) | (static_cast<uint32_t>(bytes[offset + 3]) << 24);
 }
 
-// A name beside the target, so that the final rename stays within one file system.
-std::string temporaryPathFor(const std::string& path, unsigned attempt) {
+// A name beside the target, so that the final rename stays within one file system; it does
+// not grow with the target's name, which may already be as long as a name can be.
+std::filesystem::path temporaryPathFor(const std::filesystem::path& target, unsigned attempt) {
     static std::atomic<uint32_t> counter{0};
     const auto ticks = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%08x%04x%02x.tmp", static_cast<uint32_t>(ticks ^ (ticks >> 32)),
+    char name[48];
+    std::snprintf(name, sizeof name, ".mirl.%08x%04x%02x.tmp", static_cast<uint32_t>(ticks ^ (ticks >> 32)),
                   counter.fetch_add(1) & 0xFFFFu, attempt & 0xFFu);
-    return path + suffix;
+    return target.parent_path() / name;
+}
+
+// The file that a write to `path` replaces, as opening `path` for writing would reach it.
+struct WriteTarget {
+    std::filesystem::path path;  // symbolic links followed, so that the rename keeps them
+    bool exists = false;
+    std::filesystem::perms permissions = std::filesystem::perms::none;  // of an existing file
+};
+
+// False when `path` could not be opened for writing: a link chain that does not end, a
+// directory or another file that is not a regular one (a device or a pipe is never replaced),
+// or an existing file that this process may not write.
+bool findWriteTarget(const std::string& path, WriteTarget& target) {
+    namespace fs = std::filesystem;
+    constexpr int kMaxLinks = 40;  // as the system's own limit on a chain of links
+    if (path.empty()) return false;
+    std::error_code error;
+    target.path = path;
+    for (int links = 0;; ++links) {
+        const fs::file_status own = fs::symlink_status(target.path, error);
+        if (error || !fs::is_symlink(own)) break;
+        if (links == kMaxLinks) return false;
+        const fs::path next = fs::read_symlink(target.path, error);
+        if (error) return false;
+        target.path = next.is_absolute() ? next : target.path.parent_path() / next;
+    }
+    const fs::file_status status = fs::status(target.path, error);
+    target.exists = fs::exists(status);
+    if (!target.exists) return true;
+    if (!fs::is_regular_file(status)) return false;
+    // Opening without truncating asks the system whether the file may be written, and
+    // changes nothing.
+    std::FILE* probe = std::fopen(target.path.c_str(), "r+b");
+    if (probe == nullptr) return false;
+    std::fclose(probe);
+    target.permissions = status.permissions();
+    return true;
 }
 
 }  // namespace
@@ -159,23 +197,31 @@ uint32_t CMirlFile::write(const std::string& path) const {
 
     // The old file stays untouched until the new one has been written, flushed and
     // closed without error; only then is it renamed over the target.
+    WriteTarget target;
     std::string temporary;
     std::FILE* file = nullptr;
-    for (unsigned attempt = 0; attempt < 16 && file == nullptr; ++attempt) {
-        temporary = temporaryPathFor(path, attempt);
-        errno = 0;
-        file = std::fopen(temporary.c_str(), "wbx");
-        if (file == nullptr && errno != EEXIST) break;
+    if (findWriteTarget(path, target)) {
+        for (unsigned attempt = 0; attempt < 16 && file == nullptr; ++attempt) {
+            temporary = temporaryPathFor(target.path, attempt).string();
+            errno = 0;
+            file = std::fopen(temporary.c_str(), "wbx");
+            if (file == nullptr && errno != EEXIST) break;
+        }
     }
     if (file == nullptr) {
         KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_FILE_OPEN);
         return ResultCode::ERR_FILE_OPEN;
     }
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    // The replaced file's permission bits, set before any byte is written, so that the
+    // contents of a private file are never readable by others.
+    std::error_code error;
+    if (target.exists) std::filesystem::permissions(temporary, target.permissions, error);
+    bool ok = !error;
+    ok = ok && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
     ok = std::fflush(file) == 0 && ok;
     ok = std::ferror(file) == 0 && ok;
     ok = std::fclose(file) == 0 && ok;
-    if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (ok) ok = std::rename(temporary.c_str(), target.path.c_str()) == 0;
     if (!ok) {
         std::remove(temporary.c_str());
         KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_FILE_WRITE);

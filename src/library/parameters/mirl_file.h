@@ -26,7 +26,8 @@ public:
     static constexpr uint32_t kHeaderSize = 1300;
     static constexpr uint32_t kCreatorSize = 256;
 
-    // Replaces the file at `path` only once the new contents are completely on disk.
+    // Replaces the file at `path` (the file that a symbolic link there names), keeping its
+    // permission bits, only once the new contents are completely on disk.
     uint32_t write(const std::string& path) const;
     uint32_t read(const std::string& path);
     uint32_t setFromBinaryData(const ByteArray& bytes);

@@ -1,7 +1,6 @@
 #include "parameters/parameter_set_rules.h"
 
 #include <algorithm>
-#include <set>
 
 #include "core/trace.h"
 #include "kivUtilities/result.h"
@@ -12,6 +11,10 @@ namespace {
 
 constexpr uint16_t kVersionRecordId = 2;
 constexpr uint16_t kAccessRightsId = 59;
+
+// The registry of the newest protocol version knows the answer of every read request that
+// some version sends; the answers themselves are the same at every version.
+constexpr uint32_t kNewestProtocolVersion = 0xFFFFFFFF;
 
 uint32_t headerKey(const CKivMessageInstance& message) {
     return (static_cast<uint32_t>(message.id) << 16) | message.index;
@@ -137,20 +140,24 @@ CKivMessageInstance emptyObject(uint16_t index) { return emptyRecord(28, index, 
 CKivMessageInstance emptySubObject(uint16_t index) { return emptyRecord(30, index, 80, {32, 33, 34, 35}); }
 CKivMessageInstance emptyRpm(uint16_t index) { return emptyRecord(32, index, 76, {32, 33, 36, 37}); }
 
-CParameterPairFilter::CParameterPairFilter(const MessageList& readList, const IKivConnectionView& stack)
-    : requests_(readList), matcher_(stack.versionType(), stack.protocolVersion()) {}
+CParameterRecords::CParameterRecords(MessageList requests, uint8_t programType)
+    : requests_(std::move(requests)), requestSet_(requests_), matcher_(programType, kNewestProtocolVersion) {
+    for (const CKivMessageInstance& request : requests_) {
+        uint16_t id = 0;
+        if (matcher_.answerId(request.id, id)) recordIds_.insert(id);
+    }
+}
 
-uint32_t CParameterPairFilter::check(const MessagePair& pair, const char* function) const {
-    if (requests_.contains(pair.request) && matcher_.isAnswer(pair.request, pair.response)) return 0;
-    KIV_TRACE(trace::kError, function,
-              "Stored pair " + describeMessage(pair.request) + " / " + describeMessage(pair.response) +
-                  " is not a parameter record of the device");
-    KIV_TRACE_ERROR_CODE(function, ResultCode::ERR_INVALID_DATA);
-    return ResultCode::ERR_INVALID_DATA;
+bool CParameterRecords::isParameterPair(const MessagePair& pair) const {
+    return requestSet_.contains(pair.request) && matcher_.isAnswer(pair.request, pair.response);
+}
+
+bool CParameterRecords::isParameterRecord(const CKivMessageInstance& message) const {
+    return recordIds_.count(message.id) != 0;
 }
 
 std::pair<uint32_t, MessageList> lomtoolWriteList(const CMirlFile& file, const IKivConnectionView& stack,
-                                                  const MessageList& readList, const char* function) {
+                                                  const CParameterRecords& records, const char* function) {
     for (const MirlBlock& stored : file.blocks) {
         if (stored.type != CMirlFile::kBlockCreatedByLomtool) continue;
         auto decoded = CMirlFileEncoderDecoder::decodeBlock_KivParameterRawMessagesCreatedByLomtool(stored.data);
@@ -163,15 +170,8 @@ std::pair<uint32_t, MessageList> lomtoolWriteList(const CMirlFile& file, const I
         if (block.errorCount > 0) return {ResultCode::ERR_PARAMETERSET_HAS_ERRORS, {}};
         if (block.warningCount > 0) return {ResultCode::ERR_PARAMETERSET_HAS_WARNINGS, {}};
 
-        // Only records that the device itself reports as its parameters may be written.
-        const CResponseMatcher matcher(stack.versionType(), stack.protocolVersion());
-        std::set<uint16_t> parameterIds;
-        for (const CKivMessageInstance& request : readList) {
-            uint16_t id = 0;
-            if (matcher.answerId(request.id, id)) parameterIds.insert(id);
-        }
         for (const CKivMessageInstance& message : block.messages) {
-            if (parameterIds.count(message.id) == 0) {
+            if (!records.isParameterRecord(message)) {
                 KIV_TRACE(trace::kError, function,
                           "Message " + describeMessage(message) + " is not a parameter record of the device");
                 KIV_TRACE_ERROR_CODE(function, ResultCode::ERR_INVALID_DATA);

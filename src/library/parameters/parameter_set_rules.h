@@ -1,11 +1,12 @@
 // Rules that the Standard/Fieldbus and the Tesmar parameter sets share: the read test and
 // the runs of a read list, finding a stored pair by its request, the version records and
 // their comparison, the type-3 block match, the empty records and the test that a stored
-// pair is a parameter record the device reads. No shared state; callable from any thread.
+// pair or message is a parameter record of the set type. No shared state; callable from any thread.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,25 +85,32 @@ CKivMessageInstance emptyObject(uint16_t index);
 CKivMessageInstance emptySubObject(uint16_t index);
 CKivMessageInstance emptyRpm(uint16_t index);
 
-// A stored pair may be written only when its request is one the device's read list sends
-// and its response is the device's answer to that request. Keeps pointers into the read
-// list, which must outlive it.
-class CParameterPairFilter {
+// The parameter records of one set type: the requests that its read lists send at any
+// firmware version and the device's answers to them. A stored set may hold nothing else;
+// firmware blocks, resets, logins, passwords or a protocol selection never go out with it.
+class CParameterRecords {
 public:
-    CParameterPairFilter(const MessageList& readList, const IKivConnectionView& stack);
-    // 0 for a parameter pair; ERR_INVALID_DATA, traced as the refusal of the whole set, otherwise.
-    uint32_t check(const MessagePair& pair, const char* function) const;
+    CParameterRecords(MessageList requests, uint8_t programType);
+    CParameterRecords(const CParameterRecords&) = delete;
+    CParameterRecords& operator=(const CParameterRecords&) = delete;
+
+    // Whether the pair's request is one of the read requests and its response answers it.
+    bool isParameterPair(const MessagePair& pair) const;
+    // Whether the message is the record that answers one of the read requests.
+    bool isParameterRecord(const CKivMessageInstance& message) const;
 
 private:
-    CRequestSet requests_;
-    CResponseMatcher matcher_;
+    const MessageList requests_;  // before requestSet_, which points into it
+    const CRequestSet requestSet_;
+    const CResponseMatcher matcher_;
+    std::set<uint16_t> recordIds_;
 };
 
 // The write list from the type-3 blocks of `file` (shared by both program families), in
 // file order: a block that does not decode ends the search with its code, the first block
-// that fits decides, and its messages must all be records that the read list answers with.
+// that fits decides, and its messages must all be parameter records of the set type.
 std::pair<uint32_t, MessageList> lomtoolWriteList(const CMirlFile& file, const IKivConnectionView& stack,
-                                                  const MessageList& readList, const char* function);
+                                                  const CParameterRecords& records, const char* function);
 
 }  // namespace parameters
 }  // namespace kivUtilities
