@@ -241,9 +241,22 @@ void CMessageSocketTcp::removeEntry(uint64_t ticket) {
     queue_.erase(found);
 }
 
+void CMessageSocketTcp::dropStaleLeftover() {
+    const auto before = dropLeftoverBefore_.exchange(platform::SteadyClock::time_point::min());
+    if (receiveBuffer_.empty() || !(lastDelivery_ < before)) return;
+    // A header whose payload never came whole would otherwise take the next answers'
+    // bytes into its record, and every later request would miss its answer.
+    KIV_TRACE_HOST(trace::kWarning, remoteHost(), "CMessageSocketTcp::onReceived",
+                   "dropped " + std::to_string(receiveBuffer_.size()) +
+                       " received bytes that formed no frame when a request timed out");
+    receiveBuffer_.clear();
+}
+
 void CMessageSocketTcp::onReceived(const std::string& bytes) {
     const auto receiveTime = platform::steadyNow();
     try {
+        dropStaleLeftover();
+        lastDelivery_ = receiveTime;
         receiveBuffer_.insert(receiveBuffer_.end(), bytes.begin(), bytes.end());
         CFrameDecoder decoder(registry_, receiveBuffer_);
         while (!finalized_.load()) {
@@ -345,6 +358,10 @@ RequestResult CMessageSocketTcp::blockingSend(const CKivMessageInstance& request
                            "Response on " + requestText + " timed out. Timeout is " + std::to_string(timeoutMs) +
                                " msec.");
             result.resultCode = ResultCode::ERR_TIME_OUT;
+            // Bytes still short of a frame after a quiet half of the wait are not a frame
+            // on its way but a broken one.
+            const auto quietFor = std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs / 2 : 0);
+            dropLeftoverBefore_.store(platform::steadyNow() - quietFor);
         } else if (responseReceived_) {
             KIV_TRACE_HOST(trace::kVerbose, remoteHost(), "CMessageSocketTcp::blockingSend",
                            "received response on " + requestText + ". Response is " +
