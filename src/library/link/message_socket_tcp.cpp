@@ -20,6 +20,22 @@ std::string entryText(const CMessageSocketTcp::QueueEntry& entry) {
     return nKIV::messageDescription(nKIV::FrameHeader{entry.id, entry.index});
 }
 
+// The socket whose owner's received() this thread is running, if any.
+thread_local const CMessageSocketTcp* tDeliveringSocket = nullptr;
+
+class DeliveringScope {
+public:
+    explicit DeliveringScope(const CMessageSocketTcp* socket) : previous_(tDeliveringSocket) {
+        tDeliveringSocket = socket;
+    }
+    ~DeliveringScope() { tDeliveringSocket = previous_; }
+    DeliveringScope(const DeliveringScope&) = delete;
+    DeliveringScope& operator=(const DeliveringScope&) = delete;
+
+private:
+    const CMessageSocketTcp* previous_;
+};
+
 int64_t microsecondsBetween(platform::SteadyClock::time_point from, platform::SteadyClock::time_point to) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count() / 1000;
 }
@@ -263,9 +279,11 @@ void CMessageSocketTcp::onReceived(const std::string& bytes) {
             CKivMessageInstance message = decoder.decodeNext();
             if (message.isNone()) break;
             handleReceivedMessage(message, receiveTime);
+            cancelIfDeferred();
             transmitQueue();
         }
     } catch (...) {
+        cancelIfDeferred();
         receiveBuffer_.clear();
         KIV_TRACE_HOST(trace::kError, remoteHost(), "CMessageSocketTcp::onReceived", "caught unexpected exception");
     }
@@ -308,7 +326,10 @@ void CMessageSocketTcp::handleReceivedMessage(const CKivMessageInstance& message
         }
     }
     requestLock.unlock();
-    if (!handled) owner_.received(message);
+    if (!handled) {
+        DeliveringScope delivering(this);
+        owner_.received(message);
+    }
 }
 
 RequestResult CMessageSocketTcp::blockingSend(const CKivMessageInstance& request, int32_t timeoutMs,
@@ -419,11 +440,26 @@ RequestResult CMessageSocketTcp::blockingSend(const CKivMessageInstance& request
 }
 
 void CMessageSocketTcp::cancelBlockingRequest() {
+    // Inside the owner's received() (a listener that finalises the stack) this thread holds
+    // the queue mutex, under which the request mutex must not be taken: a sender that
+    // registers holds them the other way round. The cancel follows once that call returns.
+    if (tDeliveringSocket == this) {
+        cancelDeferred_ = true;
+        return;
+    }
     std::lock_guard<std::mutex> lock(requestMutex_);
+    // The connection's loss has already ended the request; its caller learns why.
+    if (connectionError_ != 0) return;
     responseReceived_ = false;
     cancelled_ = true;
     connectionError_ = 0;
     requestCondition_.notify_all();
+}
+
+void CMessageSocketTcp::cancelIfDeferred() {
+    if (!cancelDeferred_) return;
+    cancelDeferred_ = false;
+    cancelBlockingRequest();
 }
 
 void CMessageSocketTcp::stateChanged(bool connected, uint32_t error) {

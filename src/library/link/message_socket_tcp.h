@@ -68,6 +68,9 @@ public:
     // when it was set before the request was registered.
     RequestResult blockingSend(const CKivMessageInstance& request, int32_t timeoutMs,
                                const std::atomic<bool>* abandon = nullptr);
+    // Ends a waiting blocking request with CANCEL; a request that a lost connection has
+    // already ended keeps its error. Called from inside the owner's received(), it takes
+    // effect when that call returns.
     void cancelBlockingRequest();
     int pendingCount();
 
@@ -79,6 +82,7 @@ public:
 
 private:
     void dropStaleLeftover();
+    void cancelIfDeferred();
     void handleReceivedMessage(const CKivMessageInstance& message, platform::SteadyClock::time_point receiveTime);
     std::unique_ptr<QueueEntry> tryPopMatchingResponse(const CKivMessageInstance& message);
     uint64_t enqueue(const CKivMessageInstance& message, bool expectsResponse);
@@ -99,6 +103,7 @@ private:
     std::string host_;
 
     ByteArray receiveBuffer_;
+    bool cancelDeferred_ = false;  // worker thread only: a cancel made inside the owner's received()
     platform::SteadyClock::time_point lastDelivery_{};  // worker thread only
     // Set by a request that timed out: bytes left in the buffer by deliveries before this
     // moment form no frame and are dropped before the next delivery joins them.
