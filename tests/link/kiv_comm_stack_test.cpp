@@ -29,6 +29,18 @@ protected:
         ASSERT_EQ(0u, stack.connectTo("127.0.0.1", device.port(), 0));
     }
     static Bytes systemMode(uint8_t value) { return frames::frame(107, 0, Bytes{value, 0, 0, 0}); }
+    // Makes the stack ready and leaves an 8 s command request unanswered on another thread,
+    // returning once the device has received it.
+    std::future<RequestResult> unansweredCommand(CKivCommStack& stack, SimulatedDevice& device) {
+        device.always(kGetMode, 0, Action::silence());
+        connect(stack, device);
+        EXPECT_TRUE(waitReady(stack, 3000));
+        auto waiting = std::async(std::launch::async, [&stack] {
+            return stack.blockingTcpSend(CKivMessageInstance(kGetMode, 0, ByteArray()), 8000);
+        });
+        EXPECT_TRUE(device.waitForFramesOf(kGetMode, 1, 2000));
+        return waiting;
+    }
 };
 
 }  // namespace
@@ -343,6 +355,34 @@ TEST_F(CommStackTest, Finalize_WhileTheVersionRequestWaits_CancelsItPromptly) {
     EXPECT_EQ(1u, device.framesOf(3).size());
 }
 
+TEST_F(CommStackTest, FinalizeFromAnotherThread_EndsAWaitingCommandRequestWithCancel) {
+    SimulatedDevice device;
+    CKivCommStack stack(fastTimings());
+    auto waiting = unansweredCommand(stack, device);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(std::future_status::timeout, waiting.wait_for(std::chrono::milliseconds(0)));
+    const auto start = Clock::now();
+    EXPECT_EQ(0u, stack.finalize());
+    EXPECT_LT(msBetween(start, Clock::now()), 1000);
+    ASSERT_EQ(std::future_status::ready, waiting.wait_for(std::chrono::milliseconds(1000)))
+        << "the request still waits after finalize returned";
+    EXPECT_LT(msBetween(start, Clock::now()), 1000) << "far from the 8 s time-out";
+    RequestResult r = waiting.get();
+    EXPECT_EQ(ResultCode::CANCEL, r.resultCode);
+    EXPECT_TRUE(r.response.isNone());
+}
+
+TEST_F(CommStackTest, ConnectionLossDuringACommandRequest_EndsItWithTheConnectionError) {
+    SimulatedDevice device;
+    CKivCommStack stack(fastTimings());
+    auto waiting = unansweredCommand(stack, device);
+    device.closeClient();
+    ASSERT_EQ(std::future_status::ready, waiting.wait_for(std::chrono::milliseconds(3000)));
+    EXPECT_EQ(ResultCode::ERR_CONNECTION_LOST, waiting.get().resultCode)
+        << "the cancel that follows the loss does not hide why the request ended";
+    ASSERT_TRUE(waitReady(stack, 3000));
+}
+
 TEST_F(CommStackTest, TwoStacks_AreIndependent) {
     DeviceIdentity a;
     DeviceIdentity b;
@@ -391,6 +431,22 @@ public:
 };
 
 }  // namespace
+
+TEST_F(CommStackTest, FinalizeFromAListenerOnTheTcpPath_EndsAWaitingCommandRequestWithCancel) {
+    SimulatedDevice device;
+    CKivCommStack stack(fastTimings());
+    FinalizingListener finalizer(stack, 1);
+    stack.dispatcher().addListener(&finalizer);
+    auto waiting = unansweredCommand(stack, device);
+    device.sendToClient(systemMode(1));
+    ASSERT_TRUE(eventually([&] { return finalizer.done.load(); }, 3000)) << "finalize hangs";
+    const auto finalized = Clock::now();
+    ASSERT_EQ(std::future_status::ready, waiting.wait_for(std::chrono::milliseconds(1000)));
+    EXPECT_LT(msBetween(finalized, Clock::now()), 1000) << "far from the 8 s time-out";
+    EXPECT_EQ(ResultCode::CANCEL, waiting.get().resultCode);
+    EXPECT_EQ(0u, finalizer.result.load());
+    stack.dispatcher().removeListener(&finalizer);
+}
 
 TEST_F(CommStackTest, FinalizeFromAListenerOnTheTcpPath_WhileADatagramWaits_ReturnsPromptly) {
     const int threads = platform::CThread::liveCount();

@@ -8,6 +8,7 @@
 #include "kivUtilities/result.h"
 #include "link_test_util.h"
 #include "recording_owner.h"
+#include "trace_capture.h"
 
 using namespace kivUtilities;
 using namespace kivtest;
@@ -170,6 +171,46 @@ TEST_F(MessageSocketTcpTest, HalfFrameBeforeALoss_DoesNotCorruptTheNextSession) 
     ASSERT_EQ(0u, r.resultCode);
     EXPECT_EQ(ByteArray({9, 9, 9, 9}), r.response.payload);
     EXPECT_TRUE(owner.messages().empty()) << "no message made of old and new bytes";
+}
+
+TEST_F(MessageSocketTcpTest, BrokenAnswer_CostsOneRequestAndTheNextOnesSucceedOnTheSameConnection) {
+    struct Case {
+        const char* what;
+        Bytes answer;  // a plausible header whose payload never comes whole
+    };
+    const Bytes mode = frames::frame(kMode, 0, kModeRecord);
+    const Case cases[] = {
+        {"half a mode record", Bytes(mode.begin(), mode.begin() + 6)},
+        {"a version record header with 10 of its 48 bytes", frames::frame(2, 0, Bytes(10, 0x5A))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TraceCapture trace;
+        device.on(kGetMode, 0,
+                  {Action::send(c.answer), Action::record(kMode, 0, Bytes{1, 0, 0, 0}),
+                   Action::record(kMode, 0, Bytes{2, 0, 0, 0}), Action::record(kMode, 0, Bytes{3, 0, 0, 0})});
+        EXPECT_EQ(ResultCode::ERR_TIME_OUT, socket->blockingSend(getMode(), 300).resultCode);
+        for (uint8_t n = 1; n <= 3; ++n) {
+            RequestResult r = socket->blockingSend(getMode(), 2000);
+            ASSERT_EQ(0u, r.resultCode) << "request " << int(n) << " after the broken answer";
+            EXPECT_EQ(ByteArray({n, 0, 0, 0}), r.response.payload) << "not cut from the broken bytes";
+        }
+        EXPECT_EQ(1u, trace.count(trace::kWarning, "dropped " + std::to_string(c.answer.size()) +
+                                                       " received bytes that formed no frame when a request timed out"));
+    }
+    EXPECT_TRUE(owner.messages().empty()) << "no record made of broken and later bytes";
+    EXPECT_EQ(1, device.connectionCount());
+}
+
+TEST_F(MessageSocketTcpTest, FrameStillArrivingWhenARequestTimesOut_IsKept) {
+    const Bytes mode = frames::frame(kMode, 0, kModeRecord);
+    // The first bytes of the answer come late in the wait, the rest just after it ends.
+    device.on(kGetMode, 0, {Action::partial(mode, 5, 250)});
+    EXPECT_EQ(ResultCode::ERR_TIME_OUT, socket->blockingSend(getMode(), 400).resultCode);
+    device.sendToClient(Bytes(mode.begin() + 5, mode.end()));
+    ASSERT_TRUE(owner.waitForMessages(1, 2000)) << "the late answer was dropped";
+    EXPECT_EQ(kMode, owner.messages()[0].id);
+    EXPECT_EQ(ByteArray(kModeRecord), owner.messages()[0].payload);
 }
 
 TEST_F(MessageSocketTcpTest, FrameSplitOverTwoDeliveries_IsJoined) {

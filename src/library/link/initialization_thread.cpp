@@ -36,6 +36,7 @@ void CInitializationThread::execAsync() {
     std::lock_guard<std::mutex> lock(taskMutex_);
     if (task_) task_->join();
     cancel_.exchange(false);
+    ++runs_;
     task_ = std::make_unique<platform::CThread>();
     task_->start([this] {
         execute();
@@ -46,12 +47,22 @@ void CInitializationThread::execAsync() {
 
 void CInitializationThread::cancel() {
     cancel_.exchange(true);
+    uint64_t run;
+    {
+        std::lock_guard<std::mutex> lock(taskMutex_);
+        if (!task_) return;
+        run = runs_;
+    }
+    // Also when the task has ended: a command's request that still waits must not outlive
+    // the finalize or reconnect that cancels here (a request that a lost connection has
+    // already ended keeps its error). Not under the task mutex: a listener that finalises
+    // waits for that mutex while holding the queue mutex, which a registering sender
+    // waits for while holding the request mutex.
+    stack_->tcpSocket().cancelBlockingRequest();
     std::lock_guard<std::mutex> lock(taskMutex_);
-    if (!task_) return;
-    // Only a running task owns the pending request; a command's request that a lost
-    // connection ends must keep its connection error.
-    if (!task_->finished()) stack_->tcpSocket().cancelBlockingRequest();
-    if (task_->isCurrent()) return;
+    // A run that a connect started meanwhile came after this cancel; the caller's next
+    // cancel ends it (finalize cancels again once the worker thread has stopped).
+    if (!task_ || runs_ != run || task_->isCurrent()) return;
     task_->join();
     task_.reset();
 }

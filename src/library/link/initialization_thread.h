@@ -3,7 +3,8 @@
 // the fieldbus module's state, then registers the device's message set and makes the
 // stack ready, or stores the failure code in the stack's status.
 // execAsync and cancel may come from the TCP worker thread and from host threads; they
-// serialise on the task mutex. cancel waits for the task, so never call it from the task.
+// serialise on the task mutex, except that cancel wakes a waiting request outside it.
+// cancel waits for the task, so never call it from the task.
 #pragma once
 
 #include <atomic>
@@ -39,6 +40,7 @@ private:
     CKivCommStack* stack_;
     std::mutex taskMutex_;
     std::unique_ptr<platform::CThread> task_;
+    uint64_t runs_ = 0;  // runs started; guarded by the task mutex
 };
 
 }  // namespace kivUtilities

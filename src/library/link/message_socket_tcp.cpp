@@ -20,6 +20,22 @@ std::string entryText(const CMessageSocketTcp::QueueEntry& entry) {
     return nKIV::messageDescription(nKIV::FrameHeader{entry.id, entry.index});
 }
 
+// The socket whose owner's received() this thread is running, if any.
+thread_local const CMessageSocketTcp* tDeliveringSocket = nullptr;
+
+class DeliveringScope {
+public:
+    explicit DeliveringScope(const CMessageSocketTcp* socket) : previous_(tDeliveringSocket) {
+        tDeliveringSocket = socket;
+    }
+    ~DeliveringScope() { tDeliveringSocket = previous_; }
+    DeliveringScope(const DeliveringScope&) = delete;
+    DeliveringScope& operator=(const DeliveringScope&) = delete;
+
+private:
+    const CMessageSocketTcp* previous_;
+};
+
 int64_t microsecondsBetween(platform::SteadyClock::time_point from, platform::SteadyClock::time_point to) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count() / 1000;
 }
@@ -246,18 +262,33 @@ void CMessageSocketTcp::removeEntry(uint64_t ticket) {
     queue_.erase(found);
 }
 
+void CMessageSocketTcp::dropStaleLeftover() {
+    const auto before = dropLeftoverBefore_.exchange(platform::SteadyClock::time_point::min());
+    if (receiveBuffer_.empty() || !(lastDelivery_ < before)) return;
+    // A header whose payload never came whole would otherwise take the next answers'
+    // bytes into its record, and every later request would miss its answer.
+    KIV_TRACE_HOST(trace::kWarning, remoteHost(), "CMessageSocketTcp::onReceived",
+                   "dropped " + std::to_string(receiveBuffer_.size()) +
+                       " received bytes that formed no frame when a request timed out");
+    receiveBuffer_.clear();
+}
+
 void CMessageSocketTcp::onReceived(const std::string& bytes) {
     const auto receiveTime = platform::steadyNow();
     try {
+        dropStaleLeftover();
+        lastDelivery_ = receiveTime;
         receiveBuffer_.insert(receiveBuffer_.end(), bytes.begin(), bytes.end());
         CFrameDecoder decoder(registry_, receiveBuffer_);
         while (!finalized_.load()) {
             CKivMessageInstance message = decoder.decodeNext();
             if (message.isNone()) break;
             handleReceivedMessage(message, receiveTime);
+            cancelIfDeferred();
             transmitQueue();
         }
     } catch (...) {
+        cancelIfDeferred();
         receiveBuffer_.clear();
         KIV_TRACE_HOST(trace::kError, remoteHost(), "CMessageSocketTcp::onReceived", "caught unexpected exception");
     }
@@ -300,7 +331,10 @@ void CMessageSocketTcp::handleReceivedMessage(const CKivMessageInstance& message
         }
     }
     requestLock.unlock();
-    if (!handled) owner_.received(message);
+    if (!handled) {
+        DeliveringScope delivering(this);
+        owner_.received(message);
+    }
 }
 
 RequestResult CMessageSocketTcp::blockingSend(const CKivMessageInstance& request, int32_t timeoutMs,
@@ -350,6 +384,10 @@ RequestResult CMessageSocketTcp::blockingSend(const CKivMessageInstance& request
                            "Response on " + requestText + " timed out. Timeout is " + std::to_string(timeoutMs) +
                                " msec.");
             result.resultCode = ResultCode::ERR_TIME_OUT;
+            // Bytes still short of a frame after a quiet half of the wait are not a frame
+            // on its way but a broken one.
+            const auto quietFor = std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs / 2 : 0);
+            dropLeftoverBefore_.store(platform::steadyNow() - quietFor);
         } else if (responseReceived_) {
             KIV_TRACE_HOST(trace::kVerbose, remoteHost(), "CMessageSocketTcp::blockingSend",
                            "received response on " + requestText + ". Response is " +
@@ -407,11 +445,26 @@ RequestResult CMessageSocketTcp::blockingSend(const CKivMessageInstance& request
 }
 
 void CMessageSocketTcp::cancelBlockingRequest() {
+    // Inside the owner's received() (a listener that finalises the stack) this thread holds
+    // the queue mutex, under which the request mutex must not be taken: a sender that
+    // registers holds them the other way round. The cancel follows once that call returns.
+    if (tDeliveringSocket == this) {
+        cancelDeferred_ = true;
+        return;
+    }
     std::lock_guard<std::mutex> lock(requestMutex_);
+    // The connection's loss has already ended the request; its caller learns why.
+    if (connectionError_ != 0) return;
     responseReceived_ = false;
     cancelled_ = true;
     connectionError_ = 0;
     requestCondition_.notify_all();
+}
+
+void CMessageSocketTcp::cancelIfDeferred() {
+    if (!cancelDeferred_) return;
+    cancelDeferred_ = false;
+    cancelBlockingRequest();
 }
 
 void CMessageSocketTcp::stateChanged(bool connected, uint32_t error) {

@@ -4,7 +4,8 @@
 // Locks: the request mutex (plain, with the condition variable) is taken before the
 // recursive queue mutex wherever both are held; the owner's received() runs with the
 // queue mutex held, its stateChanged() and the traffic listeners with no lock held.
-// The receive buffer belongs to the TCP worker thread.
+// The receive buffer belongs to the TCP worker thread; a request that times out only asks
+// it, through an atomic, to drop bytes that have waited there without forming a frame.
 #pragma once
 
 #include <atomic>
@@ -69,6 +70,9 @@ public:
     // when it was set before the request was registered.
     RequestResult blockingSend(const CKivMessageInstance& request, int32_t timeoutMs,
                                const std::atomic<bool>* abandon = nullptr);
+    // Ends a waiting blocking request with CANCEL; a request that a lost connection has
+    // already ended keeps its error. Called from inside the owner's received(), it takes
+    // effect when that call returns.
     void cancelBlockingRequest();
     int pendingCount();
 
@@ -79,6 +83,8 @@ public:
     void onReceived(const std::string& bytes) override;
 
 private:
+    void dropStaleLeftover();
+    void cancelIfDeferred();
     void handleReceivedMessage(const CKivMessageInstance& message, platform::SteadyClock::time_point receiveTime);
     std::unique_ptr<QueueEntry> tryPopMatchingResponse(const CKivMessageInstance& message);
     uint64_t enqueue(const CKivMessageInstance& message, bool expectsResponse);
@@ -99,6 +105,11 @@ private:
     std::string host_;
 
     ByteArray receiveBuffer_;
+    bool cancelDeferred_ = false;  // worker thread only: a cancel made inside the owner's received()
+    platform::SteadyClock::time_point lastDelivery_{};  // worker thread only
+    // Set by a request that timed out: bytes left in the buffer by deliveries before this
+    // moment form no frame and are dropped before the next delivery joins them.
+    std::atomic<platform::SteadyClock::time_point> dropLeftoverBefore_{platform::SteadyClock::time_point::min()};
 
     mutable std::recursive_mutex queueMutex_;
     std::deque<std::unique_ptr<QueueEntry>> queue_;
