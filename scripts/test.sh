@@ -37,6 +37,10 @@ cmake -S examples -B build/example -G Ninja -DCMAKE_PREFIX_PATH="$PWD/build/stag
 cmake --build build/example
 LD_LIBRARY_PATH="$PWD/build/stage/lib:${LD_LIBRARY_PATH:-}" build/example/kiv_example_host
 
+echo "== Example host against the simulated device"
+LD_LIBRARY_PATH="$PWD/build/stage/lib:${LD_LIBRARY_PATH:-}" tests/support/run_in_netns.sh \
+    build/release/tests/support/kiv_simulated_device_host build/example/kiv_example_host
+
 echo "== Fuzz (${fuzz_seconds}s per target)"
 CC=clang CXX=clang++ configure_and_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKIV_SANITIZE=address,undefined -DKIV_BUILD_FUZZERS=ON -DKIV_BUILD_TESTS=OFF \
