@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "platform/network_adapters.h"
 #include "protocol/network_utils.h"
 #include "support/discovery_responder.h"
+#include "session/kiv_info_text.h"
 
 using namespace kivUtilities;
 using namespace kivtest;
@@ -128,47 +130,16 @@ TEST_F(DeviceScannerTest, ThreeDevices_ListedInArrivalOrder_DuplicateTwice_Garba
     EXPECT_LT(took, 1500);
     ASSERT_EQ(4u, result.second.size());
 
-    const IDeviceScanner::KivInfo& f = result.second[0];
-    EXPECT_EQ("00:02:01:00:00:03", f.macAddress);
-    EXPECT_EQ("first", f.hostname);
-    EXPECT_EQ(1001, f.port);
-    EXPECT_FALSE(f.dhcp);
-    EXPECT_EQ("127.0.0.3", f.ipAddress);
-    EXPECT_EQ("10.1.2.254", f.gateway);
-    EXPECT_EQ("255.255.252.0", f.subnetMask);
-    EXPECT_TRUE(f.ipIsTemporary);
-    EXPECT_TRUE(f.wrongSubnet);
-    EXPECT_EQ("1 1 01048579", f.serialNumber);
-    EXPECT_EQ("A", f.productionCode);
-    EXPECT_EQ(7, f.boardRevision);
-    EXPECT_EQ(0x070809u, f.firmwareVersion);
-    EXPECT_EQ("7.8.9", f.firmwareVersionAsString);
-    EXPECT_EQ(0xFF, f.firmwareType);
-    EXPECT_EQ("Unknown program", f.firmwareTypeAsString);
-    EXPECT_EQ(3, f.deviceType);
-    EXPECT_EQ("KIVC", f.deviceTypeAsString);
-
-    for (size_t i : {1u, 2u}) {
-        SCOPED_TRACE(i);
-        const IDeviceScanner::KivInfo& s = result.second[i];
-        EXPECT_EQ("00:02:01:00:00:04", s.macAddress);
-        EXPECT_EQ("second", s.hostname);
-        EXPECT_EQ(4711, s.port);
-        EXPECT_TRUE(s.dhcp);
-        EXPECT_EQ("127.0.0.4", s.ipAddress);
-        EXPECT_EQ("127.0.0.1", s.gateway);
-        EXPECT_FALSE(s.ipIsTemporary);
-        EXPECT_FALSE(s.wrongSubnet);
-        EXPECT_EQ("1 1 01048580", s.serialNumber);
-        EXPECT_EQ("QZ", s.productionCode);
-        EXPECT_EQ(2, s.boardRevision);
-        EXPECT_EQ(0x020401u, s.firmwareVersion);
-        EXPECT_EQ("2.4.1", s.firmwareVersionAsString);
-        EXPECT_EQ(6, s.firmwareType);
-        EXPECT_EQ("Fieldbus", s.firmwareTypeAsString);
-        EXPECT_EQ(9, s.deviceType);
-        EXPECT_EQ("KIVK", s.deviceTypeAsString);
-    }
+    EXPECT_EQ("mac=00:02:01:00:00:03 host=first port=1001 dhcp=0 ip=127.0.0.3 gw=10.1.2.254 mask=255.255.252.0 "
+              "temp=1 wrongSubnet=1 serial=1 1 01048579 production=A board=7 fw=70809 '7.8.9' "
+              "program=255 'Unknown program' device=3 'KIVC'",
+              kivInfoText(result.second[0]));
+    const std::string secondText =
+        "mac=00:02:01:00:00:04 host=second port=4711 dhcp=1 ip=127.0.0.4 gw=127.0.0.1 mask=255.255.252.0 "
+        "temp=0 wrongSubnet=0 serial=1 1 01048580 production=QZ board=2 fw=20401 '2.4.1' "
+        "program=6 'Fieldbus' device=9 'KIVK'";
+    EXPECT_EQ(secondText, kivInfoText(result.second[1]));
+    EXPECT_EQ(secondText, kivInfoText(result.second[2]));
     EXPECT_EQ("third", result.second[3].hostname);
     EXPECT_EQ("127.0.0.2", result.second[3].ipAddress);
     EXPECT_EQ("1 1 00000001", result.second[3].serialNumber);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/discovery_responder.h"
+#include "session/kiv_info_text.h"
 
 using namespace kivUtilities;
 using kivtest::Bytes;
@@ -30,25 +31,10 @@ TEST(DiscoveryRequest, IsMagicReplyPortAndZeroLittleEndian) {
 }
 
 TEST(DiscoveryRecordDecode, EveryFieldFromItsBytes) {
-    const IDeviceScanner::KivInfo info = discovery::decodeRecord(recordOf(DiscoveryRecord()));
-    EXPECT_EQ("00:02:01:AB:CD:EF", info.macAddress);
-    EXPECT_EQ("kiv-sim", info.hostname);
-    EXPECT_EQ(4711, info.port);
-    EXPECT_TRUE(info.dhcp);
-    EXPECT_EQ("127.0.0.2", info.ipAddress);
-    EXPECT_EQ("10.1.2.254", info.gateway);
-    EXPECT_EQ("255.255.252.0", info.subnetMask);
-    EXPECT_FALSE(info.ipIsTemporary);
-    EXPECT_FALSE(info.wrongSubnet);
-    EXPECT_EQ("1 1 11259375", info.serialNumber);
-    EXPECT_EQ("QZ", info.productionCode);
-    EXPECT_EQ(7, info.boardRevision);
-    EXPECT_EQ(0x020401u, info.firmwareVersion);
-    EXPECT_EQ("2.4.1", info.firmwareVersionAsString);
-    EXPECT_EQ(4, info.firmwareType);
-    EXPECT_EQ("Tesmar", info.firmwareTypeAsString);
-    EXPECT_EQ(3, info.deviceType);
-    EXPECT_EQ("KIVC", info.deviceTypeAsString);
+    EXPECT_EQ("mac=00:02:01:AB:CD:EF host=kiv-sim port=4711 dhcp=1 ip=127.0.0.2 gw=10.1.2.254 mask=255.255.252.0 "
+              "temp=0 wrongSubnet=0 serial=1 1 11259375 production=QZ board=7 fw=20401 '2.4.1' "
+              "program=4 'Tesmar' device=3 'KIVC'",
+              kivtest::kivInfoText(discovery::decodeRecord(recordOf(DiscoveryRecord()))));
 }
 
 TEST(DiscoveryRecordDecode, FieldVariants) {
