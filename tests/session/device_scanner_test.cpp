@@ -377,3 +377,31 @@ TEST_F(DeviceScannerTest, EveryNetworkForm_OnTheSystemAdapterList) {
     EXPECT_EQ(1u, traces.count(2, "Broadcasting to 10.213.7.255 "));
     EXPECT_EQ(100, progress.values().back());
 }
+
+// A routing rule of the private namespace refuses one loopback address, so that its
+// send fails. Only done in a namespace that holds no interface but loopback, and undone.
+TEST_F(DeviceScannerTest, SendFailure_WriteDataCodeAfterProgressHundred_LaterAddressesNotTried) {
+    const size_t adapters = CNetworkUtils::adapterInfos({}).size();
+    if (CNetworkUtils::adapterInfos({kAdapterTypeLoopback}).size() != adapters)
+        GTEST_SKIP() << "the namespace holds network interfaces besides loopback";
+    if (std::system("ip rule add pref 10 prohibit to 127.0.0.77 >/dev/null 2>&1 && "
+                    "ip rule add pref 100 lookup local >/dev/null 2>&1 && "
+                    "ip rule del pref 0 lookup local >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the namespace's routing rules cannot be changed";
+    struct Restore {
+        ~Restore() {
+            (void)std::system("ip rule add pref 0 lookup local >/dev/null 2>&1; ip rule del pref 100 >/dev/null 2>&1; "
+                              "ip rule del pref 10 >/dev/null 2>&1");
+        }
+    } restore;
+    DiscoveryResponder before("127.0.0.2");
+    DiscoveryResponder after("127.0.0.3");
+    ASSERT_TRUE(before.ok() && after.ok());
+    const auto result = scanner.scan({"127.0.0.2", "127.0.0.77", "127.0.0.3"}, WaitFunction());
+    EXPECT_EQ(ResultCode::ERR_WRITE_DATA, result.first.code());
+    EXPECT_TRUE(result.second.empty());
+    EXPECT_EQ((std::vector<int>{1 * 100 / 28, 2 * 100 / 28, 3 * 100 / 28, 100}), progress.values());
+    EXPECT_TRUE(before.waitForReceived(1, 1000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(after.received().empty());
+}
