@@ -60,6 +60,8 @@ private:
 
 }  // namespace
 
+IDeviceScanner* newDeviceScanner() { return new CDeviceScanner(); }
+
 IDeviceScanner* IDeviceScanner::create() {
     ICore* core = ICore::instance();
     return core ? core->createDeviceScanner() : nullptr;

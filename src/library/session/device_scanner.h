@@ -59,4 +59,7 @@ private:
     size_t replyLimitBytes_ = kDefaultReplyLimitBytes;
 };
 
+// The factory that the library installs in ICore's createDeviceScanner slot.
+IDeviceScanner* newDeviceScanner();
+
 }  // namespace kivUtilities
