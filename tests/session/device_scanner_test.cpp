@@ -19,6 +19,7 @@
 #include "protocol/network_utils.h"
 #include "support/discovery_responder.h"
 #include "session/kiv_info_text.h"
+#include "session/loopback_adapters.h"
 
 using namespace kivUtilities;
 using namespace kivtest;
@@ -51,27 +52,6 @@ private:
     mutable std::mutex mutex_;
     std::vector<int8_t> values_;
     std::vector<std::thread::id> threads_;
-};
-
-// Adapters listed in place of the machine's, with loopback subnets, so that the forms
-// that scan every local network reach only responders inside the namespace.
-class LoopbackAdapters : public INetworkAdapterSource {
-public:
-    explicit LoopbackAdapters(std::vector<std::string> addresses) : addresses_(std::move(addresses)) {}
-    NetworkAdapterQuery queryAdapters() override {
-        NetworkAdapterQuery query;
-        for (size_t i = 0; i < addresses_.size(); ++i) {
-            NetworkAdapterInfo adapter;
-            adapter.name = "sim" + std::to_string(i);
-            adapter.type = kAdapterTypeEthernet;
-            adapter.ipAddresses.push_back({addresses_[i], "255.255.255.0"});
-            query.adapters.push_back(adapter);
-        }
-        return query;
-    }
-
-private:
-    std::vector<std::string> addresses_;
 };
 
 class DeviceScannerTest : public ::testing::Test {
@@ -326,12 +306,7 @@ TEST_F(DeviceScannerTest, EveryNetworkForms_UseTheLocalBroadcastAddresses) {
     DiscoveryResponder a("127.0.1.255", {{first.encode(), 0}});
     DiscoveryResponder b("127.0.2.255", {{second.encode(), 60}});
     ASSERT_TRUE(a.ok() && b.ok());
-    auto previous = setNetworkAdapterSource(
-        std::make_shared<LoopbackAdapters>(std::vector<std::string>{"127.0.1.1", "127.0.2.1"}));
-    struct Restore {
-        std::shared_ptr<INetworkAdapterSource> source;
-        ~Restore() { setNetworkAdapterSource(source); }
-    } restore{previous};
+    LoopbackAdaptersInstalled adapters({"127.0.1.1", "127.0.2.1"});
 
     struct Form {
         const char* what;

@@ -11,6 +11,7 @@
 #include "link/udp_socket.h"
 #include "session/commands/kiv_cmd_connect_by_mac.h"
 #include "session/kiv.h"
+#include "session/loopback_adapters.h"
 #include "session_test_util.h"
 #include "support/discovery_responder.h"
 
@@ -106,6 +107,15 @@ TEST_F(ConnectByMacTest, BroadcastList_EachDistinctAddressOnceInOrder) {
         if (at != std::string::npos) order.push_back(line.text.substr(at + 16));
     }
     EXPECT_EQ((std::vector<std::string>{"127.0.0.4", "127.0.0.5"}), order);
+}
+
+TEST_F(ConnectByMacTest, EmptyList_EveryLocalNetworksBroadcastAddress) {
+    DiscoveryResponder onNetwork("127.0.1.255", {{answerRecord().encode(), 0}});
+    ASSERT_TRUE(onNetwork.ok());
+    LoopbackAdaptersInstalled adapters({"127.0.1.1"});
+    EXPECT_EQ(Result(0), session.connect(kMac, "127.0.0.1", device.port(), WaitFunction()));
+    EXPECT_EQ(1u, onNetwork.received().size());
+    EXPECT_TRUE(responder.received().empty());
 }
 
 TEST_F(ConnectByMacTest, OtherDeviceAtTheAddress_AddressInUseAndTheStackFinalised) {
