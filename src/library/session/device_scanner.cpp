@@ -12,6 +12,7 @@
 #include "platform/thread.h"
 #include "protocol/network_utils.h"
 #include "session/discovery_records.h"
+#include "session/waiter.h"
 
 namespace kivUtilities {
 namespace {
@@ -22,11 +23,6 @@ constexpr const char* kScanFunction = "kivUtilities::CDeviceScanner::scan";
 constexpr int64_t kFixedSteps = 25;
 constexpr int64_t kReportsPerWait = 20;
 constexpr int kPollSleepMs = 10;
-
-WaitFunction waitFunctionOf(IWaiter* waiter) {
-    if (!waiter) return WaitFunction();
-    return [waiter] { waiter->wait(); };
-}
 
 // The datagrams of one scan, each kept whole, up to a bound on their bytes. Filled on
 // the socket's listener thread, read on the scanning thread after the listener ended.

@@ -14,6 +14,7 @@
 #include "session/commands/kiv_cmd_connect_zj.h"
 #include "session/commands/kiv_cmd_read_system_mode.h"
 #include "session/commands/kiv_cmd_reboot.h"
+#include "session/waiter.h"
 
 namespace kivUtilities {
 namespace {
@@ -24,11 +25,6 @@ constexpr uint8_t kSecondVersionTag = 0x1A;
 constexpr int64_t kRebootSeconds = 15;
 constexpr int64_t kRebootAndDisconnectSeconds = 4;
 constexpr int kLoopSleepMs = 10;
-
-WaitFunction waitFunctionOf(IWaiter* waiter) {
-    if (!waiter) return WaitFunction();
-    return [waiter] { waiter->wait(); };
-}
 
 // What the operations that are not there yet answer.
 Result notSupported() { return Result(ResultCode::ERR_NOT_SUPPORTED); }
