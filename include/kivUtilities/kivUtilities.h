@@ -1,5 +1,6 @@
-// The one header a host includes: the root interface ICore, the device session IKiv,
-// Result and its codes, the callback types and the entry export GetKIVUtilitiesAPI.
+// The one header a host includes: the root interface ICore, the device session IKiv, the
+// device scanner, Result and its codes, the callback types and the entry export
+// GetKIVUtilitiesAPI.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include "kivUtilities/callbacks.h"
 #include "kivUtilities/export.h"
 #include "kivUtilities/icore.h"
+#include "kivUtilities/idevice_scanner.h"
 #include "kivUtilities/ikiv.h"
 #include "kivUtilities/result.h"
 

@@ -2,6 +2,7 @@
 // of them, fills the core's creation slots when the library is loaded; it starts nothing.
 #include "core/creation_slots.h"
 #include "protocol/network_utils.h"
+#include "session/device_scanner.h"
 #include "session/kiv.h"
 
 namespace {
@@ -9,7 +10,7 @@ namespace {
 const bool slotsInstalled = [] {
     kivUtilities::CreationSlots slots;
     slots.createKiv = &kivUtilities::createKivSession;
-    // The device scanner arrives with discovery; until then its slot stays empty.
+    slots.createDeviceScanner = &kivUtilities::newDeviceScanner;
     slots.subnetBroadcastAddresses = &kivUtilities::CNetworkUtils::broadcastAddressesOfNetworkInterfaces;
     kivUtilities::installCreationSlots(slots);
     return true;

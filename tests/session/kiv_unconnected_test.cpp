@@ -82,8 +82,6 @@ TEST_F(UnconnectedSessionTest, OperationsStillToComeAnswerNotSupported) {
     const IKiv::IpSettings ip;
     const std::map<int16_t, uint32_t> counters;
     const std::vector<std::pair<const char*, std::function<Result()>>> cases = {
-        {"connect by MAC", [&] { return kiv.connect("00:02:01:AB:CD:EF", "127.0.0.1", 502, w); }},
-        {"connect by MAC, twin", [&] { return kiv.connect("00:02:01:AB:CD:EF", "127.0.0.1", 502, 0, {}, none); }},
         {"login", [&] { return kiv.login(1, "pw", w); }},
         {"login, twin", [&] { return kiv.login(1, "pw", none); }},
         {"logout", [&] { return kiv.logout(w); }},

@@ -10,9 +10,11 @@
 #include "platform/thread.h"
 #include "protocol/message_names.h"
 #include "protocol/network_utils.h"
+#include "session/commands/kiv_cmd_connect_by_mac.h"
 #include "session/commands/kiv_cmd_connect_zj.h"
 #include "session/commands/kiv_cmd_read_system_mode.h"
 #include "session/commands/kiv_cmd_reboot.h"
+#include "session/waiter.h"
 
 namespace kivUtilities {
 namespace {
@@ -23,11 +25,6 @@ constexpr uint8_t kSecondVersionTag = 0x1A;
 constexpr int64_t kRebootSeconds = 15;
 constexpr int64_t kRebootAndDisconnectSeconds = 4;
 constexpr int kLoopSleepMs = 10;
-
-WaitFunction waitFunctionOf(IWaiter* waiter) {
-    if (!waiter) return WaitFunction();
-    return [waiter] { waiter->wait(); };
-}
 
 // What the operations that are not there yet answer.
 Result notSupported() { return Result(ResultCode::ERR_NOT_SUPPORTED); }
@@ -182,9 +179,32 @@ Result CKiv::connect(const std::string& macAddress, const std::string& ipAddress
     return connect(macAddress, ipAddress, port, 0, BroadcastAddresses(), std::move(wait));
 }
 
-Result CKiv::connect(const std::string&, const std::string&, uint16_t, uint16_t, const BroadcastAddresses&,
-                     WaitFunction) {
-    return notSupported();
+std::shared_ptr<CKivCmdConnectByMAC> CKiv::createCmdConnectByMAC(const std::string& macAddress,
+                                                                  const std::string& ipAddress, uint16_t port,
+                                                                  uint16_t localUdpPort,
+                                                                  std::set<std::string> broadcastAddresses) {
+    auto command = std::make_shared<CKivCmdConnectByMAC>(stack_.get(), macAddress, ipAddress, port, localUdpPort,
+                                                         std::move(broadcastAddresses));
+    setupCommand(command.get());
+    command->replyWaitMs = sessionTimings_.macReplyWaitMs;
+    command->probeTimeoutMs = sessionTimings_.probeTimeoutMs;
+    return command;
+}
+
+Result CKiv::connect(const std::string& macAddress, const std::string& ipAddress, uint16_t port, uint16_t localUdpPort,
+                     const BroadcastAddresses& broadcastAddresses, WaitFunction wait) {
+    Operation operation(*this);
+    if (!operation.admitted()) return Result(ResultCode::ERR_NOT_CONNECTED);
+    if (isConnected()) return Result(ResultCode::ERR_ALREADY_CONNECTED);
+    resetLoginState();
+    const BroadcastAddresses& listed =
+        broadcastAddresses.empty() ? CNetworkUtils::broadcastAddressesOfNetworkInterfaces() : broadcastAddresses;
+    stackOpen_.store(true);
+    std::shared_ptr<CAbstractKivCmd> held = createCmdConnectByMAC(
+        macAddress, ipAddress, port, localUdpPort, std::set<std::string>(listed.begin(), listed.end()));
+    const uint32_t code = runCommandSynchronous(held, std::move(wait));
+    if (code != 0) finalizeStack();
+    return Result(code);
 }
 
 Result CKiv::connect(const std::string& host, uint16_t port, WaitFunction wait) {

@@ -24,6 +24,8 @@
 
 namespace kivUtilities {
 
+class CKivCmdConnectByMAC;
+
 class CKiv final : public IKiv {
 public:
     // Time constants of a session; the defaults are the devices' own, tests shorten them.
@@ -31,6 +33,7 @@ public:
         LinkTimings link;
         int64_t firstConnectionTimeoutMs = 10000;
         int64_t probeTimeoutMs = 10000;
+        int64_t macReplyWaitMs = 4000;  // connect by MAC address: wait for the device's reply
         int64_t disconnectAfterResetTimeoutMs = 5000;
         int64_t reconnectAfterResetTimeoutMs = 10000;
         int pauseAfterReconnectMs = 1000;
@@ -153,6 +156,11 @@ private:
     class Operation;
 
     void resetLoginState();
+    // A connect-by-MAC command wired like every other command of the session.
+    std::shared_ptr<CKivCmdConnectByMAC> createCmdConnectByMAC(const std::string& macAddress,
+                                                                const std::string& ipAddress, uint16_t port,
+                                                                uint16_t localUdpPort,
+                                                                std::set<std::string> broadcastAddresses);
     // Finalises the stack; one at a time. On a receive thread it gives way to a finalize
     // already under way, which is joining that very thread.
     uint32_t finalizeStack();
