@@ -1,0 +1,82 @@
+// Helpers of the security tests: device frames written from the message tables (the
+// login field, the password-change record), and a check that no trace line holds a
+// password in any of the forms a byte dump could take.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "link/trace_capture.h"
+#include "support/device_frames.h"
+
+namespace kivtest {
+
+constexpr uint16_t kAck = 0;
+constexpr uint16_t kMode = 34;
+constexpr uint16_t kLogin = 47;
+constexpr uint16_t kChangePassword = 48;
+constexpr uint16_t kAccessRights = 59;
+constexpr uint16_t kGetAccessRights = 60;
+const Bytes kSetupPayload = {2, 0, 0, 0};
+const Bytes kSupervisePayload = {1, 0, 0, 0};
+
+inline Bytes textBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// A 32-byte password field: the bytes, then zeros.
+inline Bytes passwordField(const std::string& password) {
+    Bytes field(32, 0);
+    for (size_t i = 0; i < password.size() && i < 32; ++i) field[i] = static_cast<uint8_t>(password[i]);
+    return field;
+}
+
+// Message 48: old password field, new-password field, u32 access rights little-endian.
+inline Bytes changePasswordRecord(const Bytes& oldField, const Bytes& newField, uint32_t accessRights) {
+    Bytes out;
+    out.reserve(oldField.size() + newField.size() + 4);
+    for (uint8_t b : oldField) out.push_back(b);
+    for (uint8_t b : newField) out.push_back(b);
+    frames::putU32(out, accessRights);
+    return out;
+}
+
+// The new-password field of an access-rights write: 0xFF and 31 zeros.
+inline Bytes keepPasswordField() {
+    Bytes field(32, 0);
+    field[0] = 0xFF;
+    return field;
+}
+
+inline std::vector<std::string> dumpForms(const std::string& secret) {
+    std::string upper, lower, upperSpaced, lowerSpaced;
+    char buffer[4];
+    for (unsigned char c : secret) {
+        std::snprintf(buffer, sizeof buffer, "%02X", c);
+        upper += buffer;
+        upperSpaced += std::string(buffer) + " ";
+        std::snprintf(buffer, sizeof buffer, "%02x", c);
+        lower += buffer;
+        lowerSpaced += std::string(buffer) + " ";
+    }
+    upperSpaced.pop_back();
+    lowerSpaced.pop_back();
+    return {secret, upper, lower, upperSpaced, lowerSpaced};
+}
+
+// Fails for every captured line that holds one of the secrets, raw or as hex digits.
+inline ::testing::AssertionResult noLineHolds(TraceCapture& trace, const std::vector<std::string>& secrets) {
+    size_t lines = 0;
+    for (const TraceCapture::Line& line : trace.lines()) {
+        ++lines;
+        for (const std::string& secret : secrets)
+            for (const std::string& form : dumpForms(secret))
+                if (line.text.find(form) != std::string::npos)
+                    return ::testing::AssertionFailure() << "trace line holds a password: " << line.text;
+    }
+    if (lines == 0) return ::testing::AssertionFailure() << "nothing was traced at all";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace kivtest
