@@ -47,7 +47,7 @@ void CSecretText::clear() { wipeBytes(bytes_); }
 void CSecretText::setFrom(const uint8_t* bytes, size_t count) {
     std::vector<uint8_t> fresh;
     fresh.reserve(count);
-    fresh.insert(fresh.end(), bytes, bytes + count);
+    if (count > 0) fresh.insert(fresh.end(), bytes, bytes + count);
     wipeBytes(bytes_);
     bytes_ = std::move(fresh);
 }

@@ -17,7 +17,8 @@ constexpr size_t kChangePasswordSize = 2 * kPasswordFieldSize + 4;
 
 // Copies at most one field's worth; the commands refuse longer passwords before this.
 void putField(ByteArray& out, size_t offset, const CSecretText& password) {
-    std::memcpy(out.data() + offset, password.data(), std::min(password.size(), kPasswordFieldSize));
+    const size_t count = std::min(password.size(), kPasswordFieldSize);
+    if (count > 0) std::memcpy(out.data() + offset, password.data(), count);  // an empty one has no buffer
 }
 
 void putU32(ByteArray& out, size_t offset, uint32_t value) {
