@@ -4,11 +4,9 @@
 // Opens sockets, so it refuses to run outside a private network namespace.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <thread>
-
 #include "link/kiv_comm_stack.h"
 #include "support/raw_ping_pong.h"
+#include "support/ready_stack.h"
 #include "support/simulated_device.h"
 
 using namespace kivUtilities;
@@ -30,15 +28,7 @@ void BM_BlockingSendRoundTrip(benchmark::State& state) {
     SimulatedDevice device;
     device.always(35, 0, Action::send(kAnswer));
     CKivCommStack stack;
-    stack.initialize(false);
-    stack.connectTo("127.0.0.1", device.port(), 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!stack.isReady() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!stack.isReady()) {
-        state.SkipWithError("the stack did not become ready");
-        return;
-    }
+    if (!kivbench::connectReady(state, stack, device)) return;
     const CKivMessageInstance request(35, 0, ByteArray());
     for (auto _ : state) {
         RequestResult r = stack.blockingTcpSend(request, 2000);

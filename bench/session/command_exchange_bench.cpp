@@ -4,14 +4,12 @@
 // command layer and the link add.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <thread>
-
 #include "link/kiv_comm_stack.h"
 #include "protocol/network_timings.h"
 #include "protocol/response_statistics.h"
 #include "session/commands/abstract_kiv_cmd.h"
 #include "support/raw_ping_pong.h"
+#include "support/ready_stack.h"
 
 using namespace kivUtilities;
 using namespace kivtest;
@@ -36,15 +34,7 @@ void BM_CommandExchange(benchmark::State& state) {
     SimulatedDevice device;
     device.always(35, 0, Action::send(kAnswer));
     CKivCommStack stack;
-    stack.initialize(false);
-    stack.connectTo("127.0.0.1", device.port(), 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!stack.isReady() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!stack.isReady()) {
-        state.SkipWithError("the stack did not become ready");
-        return;
-    }
+    if (!kivbench::connectReady(state, stack, device)) return;
     CResponseStatistics stats;
     NetworkTimings timings;
     ExchangeCmd cmd(&stack);
