@@ -84,14 +84,6 @@ TEST_F(UnconnectedSessionTest, OperationsStillToComeAnswerNotSupported) {
     const std::vector<std::pair<const char*, std::function<Result()>>> cases = {
         {"connect by MAC", [&] { return kiv.connect("00:02:01:AB:CD:EF", "127.0.0.1", 502, w); }},
         {"connect by MAC, twin", [&] { return kiv.connect("00:02:01:AB:CD:EF", "127.0.0.1", 502, 0, {}, none); }},
-        {"login", [&] { return kiv.login(1, "pw", w); }},
-        {"login, twin", [&] { return kiv.login(1, "pw", none); }},
-        {"logout", [&] { return kiv.logout(w); }},
-        {"resetSecuritySettings", [&] { return kiv.resetSecuritySettings(none); }},
-        {"setAccessRights file", [&] { return kiv.setAccessRights("a.wuna", w); }},
-        {"setAccessRights level file", [&] { return kiv.setAccessRights(1, "a.wuna", none); }},
-        {"setAccessRights level value", [&] { return kiv.setAccessRights(1, 7u, w); }},
-        {"accessRights", [&] { return kiv.accessRights(1, none).first; }},
         {"resetHistory", [&] { return kiv.resetHistory(true, w); }},
         {"synchronizeDateAndTime", [&] { return kiv.synchronizeDateAndTime(none); }},
         {"synchronizeTime", [&] { return kiv.synchronizeTime(w); }},
@@ -107,7 +99,6 @@ TEST_F(UnconnectedSessionTest, OperationsStillToComeAnswerNotSupported) {
         {"ipSettings main", [&] { return kiv.ipSettings(w).first; }},
         {"setIpSettings", [&] { return kiv.setIpSettings(ip, none); }},
         {"setIpSettings fieldbus", [&] { return kiv.setIpSettings(true, ip, w); }},
-        {"setPassword", [&] { return kiv.setPassword(1, "pw", none); }},
         {"objectWarningDamage", [&] { return std::get<0>(kiv.objectWarningDamage(1, w)); }},
     };
     for (const auto& c : cases) EXPECT_EQ(c.second(), Result(ResultCode::ERR_NOT_SUPPORTED)) << c.first;

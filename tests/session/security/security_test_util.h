@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "link/trace_capture.h"
+#include "session/session_test_util.h"
 #include "support/device_frames.h"
 
 namespace kivtest {
 
 constexpr uint16_t kAck = 0;
-constexpr uint16_t kMode = 34;
 constexpr uint16_t kLogin = 47;
 constexpr uint16_t kChangePassword = 48;
 constexpr uint16_t kAccessRights = 59;
