@@ -22,25 +22,6 @@ using namespace kivtest;
 
 namespace {
 
-struct Sent {
-    uint16_t id;
-    uint16_t index;
-    Bytes payload;
-    friend bool operator==(const Sent& a, const Sent& b) {
-        return a.id == b.id && a.index == b.index && a.payload == b.payload;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const Sent& s) {
-    return out << "{" << s.id << "." << s.index << ", " << s.payload.size() << " bytes}";
-}
-
-Bytes u32(uint32_t value) {
-    Bytes out;
-    frames::putU32(out, value);
-    return out;
-}
-
 class KivSecurityTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -64,21 +45,13 @@ protected:
         mark = device.frames().size();
         progress.clear();
     }
-    // What the library sent since the mark.
-    std::vector<Sent> sent() {
-        std::vector<Sent> out;
-        const auto all = device.frames();
-        for (size_t i = mark; i < all.size(); ++i) out.push_back({all[i].id, all[i].index, all[i].payload});
-        return out;
-    }
+    std::vector<Sent> sent() { return sentSince(device, mark); }
     void loginAs(uint16_t level, const std::string& password) {
         device.on(kLogin, level, {Action::ack(kLogin, level, 0)});
         ASSERT_EQ(0u, kiv->login(level, password, WaitFunction()).code());
         markNow();
     }
-    void answerAccessRights(uint16_t index, uint32_t value) {
-        device.always(kGetAccessRights, index, Action::record(kAccessRights, index, u32(value)));
-    }
+    void answerAccessRights(uint16_t index, uint32_t value) { kivtest::answerAccessRights(device, index, value); }
     void acceptChanges() {
         for (uint16_t level = 0; level <= 7; ++level)
             device.always(kChangePassword, level, Action::ack(kChangePassword, level, 0));

@@ -24,19 +24,6 @@ using namespace kivtest;
 
 namespace {
 
-struct Sent {
-    uint16_t id;
-    uint16_t index;
-    Bytes payload;
-    friend bool operator==(const Sent& a, const Sent& b) {
-        return a.id == b.id && a.index == b.index && a.payload == b.payload;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const Sent& s) {
-    return out << "{" << s.id << "." << s.index << ", " << s.payload.size() << " bytes}";
-}
-
 class SecurityCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -59,22 +46,12 @@ protected:
         runner.terminateAsyncCommand();
         return probe.code.load();
     }
-    // The frames the library sent since the stack was up.
-    std::vector<Sent> sent() {
-        std::vector<Sent> out;
-        const auto all = device.frames();
-        for (size_t i = mark; i < all.size(); ++i) out.push_back({all[i].id, all[i].index, all[i].payload});
-        return out;
-    }
+    std::vector<Sent> sent() { return sentSince(device, mark); }
     void answerModes(int16_t setupAck = 0, int16_t superviseAck = 0) {
         // The device tells the two mode requests apart only by their order.
         device.on(kMode, 0, {Action::ack(kMode, 0, setupAck), Action::ack(kMode, 0, superviseAck)});
     }
-    void answerAccessRights(uint16_t index, uint32_t value) {
-        Bytes payload;
-        frames::putU32(payload, value);
-        device.always(kGetAccessRights, index, Action::record(kAccessRights, index, payload));
-    }
+    void answerAccessRights(uint16_t index, uint32_t value) { kivtest::answerAccessRights(device, index, value); }
 
     SimulatedDevice device;
     CKivCommStack stack{fastTimings()};

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "link/trace_capture.h"
 #include "session/session_test_util.h"
 #include "support/device_frames.h"
+#include "support/simulated_device.h"
 
 namespace kivtest {
 
@@ -22,6 +24,33 @@ constexpr uint16_t kAccessRights = 59;
 constexpr uint16_t kGetAccessRights = 60;
 const Bytes kSetupPayload = {2, 0, 0, 0};
 const Bytes kSupervisePayload = {1, 0, 0, 0};
+
+// One frame as the device logged it.
+struct Sent {
+    uint16_t id;
+    uint16_t index;
+    Bytes payload;
+    friend bool operator==(const Sent& a, const Sent& b) {
+        return a.id == b.id && a.index == b.index && a.payload == b.payload;
+    }
+    friend std::ostream& operator<<(std::ostream& out, const Sent& s) {
+        return out << "{" << s.id << "." << s.index << ", " << s.payload.size() << " bytes}";
+    }
+};
+
+// The frames the device received after the first `mark` ones.
+inline std::vector<Sent> sentSince(const SimulatedDevice& device, size_t mark) {
+    std::vector<Sent> out;
+    const auto all = device.frames();
+    for (size_t i = mark; i < all.size(); ++i) out.push_back({all[i].id, all[i].index, all[i].payload});
+    return out;
+}
+
+inline void answerAccessRights(SimulatedDevice& device, uint16_t index, uint32_t value) {
+    Bytes payload;
+    frames::putU32(payload, value);
+    device.always(kGetAccessRights, index, Action::record(kAccessRights, index, payload));
+}
 
 inline Bytes textBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
