@@ -62,7 +62,7 @@ TEST_F(SessionRebootTest, Reboot_DeviceComesBack_ReconnectedWithTimedProgress) {
     EXPECT_EQ(device.connectionCount(), 2);
     EXPECT_EQ(framesAfterConnect(), (std::vector<uint16_t>{kGetCommunication, kMode, kReset}));
     EXPECT_EQ(session.loginLevel(), 0);
-    EXPECT_EQ(session.loginPassword(), "");
+    EXPECT_TRUE(session.loginPassword().empty());
     const std::vector<int> p = progress.get();
     ASSERT_GE(p.size(), 3u);
     EXPECT_EQ(p.front(), 0);

@@ -82,14 +82,6 @@ TEST_F(UnconnectedSessionTest, OperationsStillToComeAnswerNotSupported) {
     const IKiv::IpSettings ip;
     const std::map<int16_t, uint32_t> counters;
     const std::vector<std::pair<const char*, std::function<Result()>>> cases = {
-        {"login", [&] { return kiv.login(1, "pw", w); }},
-        {"login, twin", [&] { return kiv.login(1, "pw", none); }},
-        {"logout", [&] { return kiv.logout(w); }},
-        {"resetSecuritySettings", [&] { return kiv.resetSecuritySettings(none); }},
-        {"setAccessRights file", [&] { return kiv.setAccessRights("a.wuna", w); }},
-        {"setAccessRights level file", [&] { return kiv.setAccessRights(1, "a.wuna", none); }},
-        {"setAccessRights level value", [&] { return kiv.setAccessRights(1, 7u, w); }},
-        {"accessRights", [&] { return kiv.accessRights(1, none).first; }},
         {"resetHistory", [&] { return kiv.resetHistory(true, w); }},
         {"synchronizeDateAndTime", [&] { return kiv.synchronizeDateAndTime(none); }},
         {"synchronizeTime", [&] { return kiv.synchronizeTime(w); }},
@@ -105,7 +97,6 @@ TEST_F(UnconnectedSessionTest, OperationsStillToComeAnswerNotSupported) {
         {"ipSettings main", [&] { return kiv.ipSettings(w).first; }},
         {"setIpSettings", [&] { return kiv.setIpSettings(ip, none); }},
         {"setIpSettings fieldbus", [&] { return kiv.setIpSettings(true, ip, w); }},
-        {"setPassword", [&] { return kiv.setPassword(1, "pw", none); }},
         {"objectWarningDamage", [&] { return std::get<0>(kiv.objectWarningDamage(1, w)); }},
     };
     for (const auto& c : cases) EXPECT_EQ(c.second(), Result(ResultCode::ERR_NOT_SUPPORTED)) << c.first;

@@ -56,6 +56,12 @@ private:
     bool admitted_ = false;
 };
 
+Result CKiv::admitted(const std::function<Result()>& operation) {
+    Operation admission(*this);
+    if (!admission.admitted()) return Result(ResultCode::ERR_NOT_CONNECTED);
+    return operation();
+}
+
 IKiv* createKivSession() { return new CKiv(); }
 
 CKiv::CKiv(const Timings& timings) : sessionTimings_(timings) {
@@ -388,11 +394,8 @@ uint8_t CKiv::boardRevision() {
 Result CKiv::login(uint16_t level, const std::string& password, IWaiter* waiter) {
     return login(level, password, waitFunctionOf(waiter));
 }
-Result CKiv::login(uint16_t, const std::string&, WaitFunction) { return notSupported(); }
 Result CKiv::logout(IWaiter* waiter) { return logout(waitFunctionOf(waiter)); }
-Result CKiv::logout(WaitFunction) { return notSupported(); }
 Result CKiv::resetSecuritySettings(IWaiter* waiter) { return resetSecuritySettings(waitFunctionOf(waiter)); }
-Result CKiv::resetSecuritySettings(WaitFunction) { return notSupported(); }
 Result CKiv::setAccessRights(const std::string& fileName, IWaiter* waiter) {
     return setAccessRights(fileName, waitFunctionOf(waiter));
 }
@@ -402,13 +405,9 @@ Result CKiv::setAccessRights(uint16_t level, const std::string& fileName, IWaite
 Result CKiv::setAccessRights(uint16_t level, uint32_t accessRights, IWaiter* waiter) {
     return setAccessRights(level, accessRights, waitFunctionOf(waiter));
 }
-Result CKiv::setAccessRights(const std::string&, WaitFunction) { return notSupported(); }
-Result CKiv::setAccessRights(uint16_t, const std::string&, WaitFunction) { return notSupported(); }
-Result CKiv::setAccessRights(uint16_t, uint32_t, WaitFunction) { return notSupported(); }
 std::pair<Result, uint32_t> CKiv::accessRights(uint16_t level, IWaiter* waiter) {
     return accessRights(level, waitFunctionOf(waiter));
 }
-std::pair<Result, uint32_t> CKiv::accessRights(uint16_t, WaitFunction) { return {notSupported(), 0}; }
 
 Result CKiv::resetHistory(const bool& setDateAndTime, IWaiter* waiter) {
     return resetHistory(setDateAndTime, waitFunctionOf(waiter));
@@ -463,7 +462,6 @@ Result CKiv::setIpSettings(bool, const IpSettings&, WaitFunction) { return notSu
 Result CKiv::setPassword(uint16_t level, const std::string& password, IWaiter* waiter) {
     return setPassword(level, password, waitFunctionOf(waiter));
 }
-Result CKiv::setPassword(uint16_t, const std::string&, WaitFunction) { return notSupported(); }
 
 std::tuple<Result, float, float> CKiv::objectWarningDamage(uint8_t, WaitFunction) {
     return std::make_tuple(notSupported(), 0.0f, 0.0f);

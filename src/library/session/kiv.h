@@ -10,17 +10,21 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "kivUtilities/ikiv.h"
 #include "link/kiv_comm_stack.h"
 #include "link/link_timings.h"
 #include "protocol/network_timings.h"
 #include "protocol/response_statistics.h"
+#include "session/access_rights_file.h"
 #include "session/commands/kiv_cmd_runner.h"
+#include "session/commands/secret_text.h"
 
 namespace kivUtilities {
 
@@ -145,7 +149,15 @@ public:
     CKivCommStack& commStack() { return *stack_; }
     const NetworkTimings& networkTimings() const { return timings_; }
     int16_t loginLevel() const { return loginLevel_; }
-    const std::string& loginPassword() const { return loginPassword_; }
+    const CSecretText& loginPassword() const { return loginPassword_; }
+
+    // Security operations shared by several IKiv operations (kiv_security.cpp).
+    Result runSetPassword(uint16_t level, const std::string& password, int32_t progressStart, int32_t progressEnd,
+                          WaitFunction wait);
+    Result writeAccessRights(uint16_t level, uint32_t accessRights, int32_t progressStart, int32_t progressEnd,
+                             WaitFunction wait);
+    static std::pair<Result, AccessRightsMap> parseFileForAccessRights(const std::string& fileName);
+    Result setAccessRights(const std::vector<uint16_t>& levels, const std::string& fileName, WaitFunction wait);
     // An address that the host itself gave the device; a reboot may follow the device
     // there (the IP settings write notes it).
     void noteAddressSetByHost(const std::string& address);
@@ -154,6 +166,8 @@ private:
     // Counts an operation that runs on a host thread, so that destruction can wait for
     // it; false once the session is being destroyed.
     class Operation;
+    // Runs an operation defined in another source file under the same admission.
+    Result admitted(const std::function<Result()>& operation);
 
     void resetLoginState();
     // A connect-by-MAC command wired like every other command of the session.
@@ -179,7 +193,7 @@ private:
     CResponseStatistics statistics_;
     CKivCmdRunner runner_;
     int16_t loginLevel_ = 0;
-    std::string loginPassword_;
+    CSecretText loginPassword_;
 
     const Timings sessionTimings_;
     std::set<std::string> addressesSetByHost_;
