@@ -137,7 +137,12 @@ void CKivCommStack::received(const CKivMessageInstance& message) {
     dispatcher_.dispatch(message);
 }
 
-RequestResult CKivCommStack::blockingTcpSend(const CKivMessageInstance& request, int32_t timeoutMs) {
+bool CKivCommStack::isReceiveThread() const {
+    return tcpSocket_.isWorkerThread() || monitoringSocket_.udpSocket().isListenerThread();
+}
+
+RequestResult CKivCommStack::blockingTcpSend(const CKivMessageInstance& request, int32_t timeoutMs,
+                                             const std::atomic<bool>* abandon) {
     if (!initialized_.load()) {
         std::string name = request.id == CKivMessageInstance::kNoneId ? "<Unknown>"
                                                                       : nKIV::messageName(static_cast<int16_t>(request.id));
@@ -145,7 +150,7 @@ RequestResult CKivCommStack::blockingTcpSend(const CKivMessageInstance& request,
                        "not connected; can not request '" + name + "'");
         return RequestResult{0, CKivMessageInstance(), ResultCode::ERR_NOT_CONNECTED};
     }
-    RequestResult r = tcpSocket_.blockingSend(request, timeoutMs);
+    RequestResult r = tcpSocket_.blockingSend(request, timeoutMs, abandon);
     // A new packet version can change what the device reports; read the record again.
     if (request.id == 78 && r.resultCode == 0 && r.response.id == 0 && r.response.ackCode() == 0) {
         RequestResult v = tcpSocket_.blockingSend(CKivMessageInstance(3, 0, ByteArray()), timeoutMs);
@@ -175,6 +180,11 @@ void CKivCommStack::setVersionRecord(const VersionRecord& record) {
 
 CKivCommStack::VersionRecord CKivCommStack::versionChecked(const char* function) const {
     if (!initialized_.load()) KIV_TRACE_HOST(trace::kError, remoteHost(), function, "No version (not connected)!");
+    std::lock_guard<std::mutex> lock(versionMutex_);
+    return versionRecord_;
+}
+
+CKivCommStack::VersionRecord CKivCommStack::storedVersion() const {
     std::lock_guard<std::mutex> lock(versionMutex_);
     return versionRecord_;
 }

@@ -53,7 +53,12 @@ public:
 
     bool isReady() const;
     bool initializationFailed() const;
-    RequestResult blockingTcpSend(const CKivMessageInstance& request, int32_t timeoutMs);
+    // `abandon`: see CMessageSocketTcp::blockingSend.
+    RequestResult blockingTcpSend(const CKivMessageInstance& request, int32_t timeoutMs,
+                                  const std::atomic<bool>* abandon = nullptr);
+    // True on the TCP worker thread or the UDP listener task, the threads that run the
+    // dispatcher's listeners.
+    bool isReceiveThread() const;
     std::string remoteHost() const;
 
     // The version record and the values taken from it; before the first initialisation
@@ -62,6 +67,8 @@ public:
     uint8_t versionType() const;
     // A copy: the record may be rewritten by the initialisation meanwhile.
     VersionRecord version() const;
+    // The same record without the "not connected" line, for callers that accept zeros.
+    VersionRecord storedVersion() const;
     uint32_t firmwareVersion() const;
     uint32_t protocolVersion() const;
     uint32_t ieProtocolVersion() const { return ieProtocolVersion_.load(); }

@@ -140,6 +140,11 @@ bool CMessageSocketTcp::isActive() const {
     return tcpSocket_ && tcpSocket_->isActive();
 }
 
+bool CMessageSocketTcp::isWorkerThread() const {
+    std::lock_guard<std::recursive_mutex> lock(queueMutex_);
+    return tcpSocket_ && tcpSocket_->isWorkerThread();
+}
+
 uint32_t CMessageSocketTcp::peerAddress() const {
     std::lock_guard<std::recursive_mutex> lock(queueMutex_);
     return tcpSocket_ ? tcpSocket_->peerAddress() : 0;

@@ -54,6 +54,8 @@ public:
     uint32_t finalize();
     std::string remoteHost() const;
     bool isActive() const;
+    // True on the connection's worker thread, where every received message is delivered.
+    bool isWorkerThread() const;
     // The connected device's IPv4 address, 0 when not connected.
     uint32_t peerAddress() const;
 

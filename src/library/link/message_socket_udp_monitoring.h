@@ -37,6 +37,7 @@ public:
     void discardPartialFrame() { discard_.store(true); }
 
     CUdpSocket& udpSocket() { return udpSocket_; }
+    const CUdpSocket& udpSocket() const { return udpSocket_; }
     CTrafficListeners& trafficListeners() { return trafficListeners_; }
 
 private:
