@@ -26,6 +26,20 @@ std::string describe(const RawMessage& message) { return nKIV::headerDescription
 // "OK" and "CANCEL" for the plain answers, the ERR_ name otherwise.
 std::string codeName(uint32_t code) { return resultCodeName(code); }
 
+// What both evaluations test before they look at the answer: 0 when it is to be judged,
+// else the code to return (0x80000001 without a stack, or the exchange's own code).
+uint32_t failedBeforeJudging(const char* function, bool hasStack, const std::string& name, uint32_t code,
+                             bool markCode) {
+    if (!hasStack) {
+        KIV_TRACE_ERROR_CODE(function, ResultCode::ERR_INTERNAL_ERROR);
+        return ResultCode::ERR_INTERNAL_ERROR;
+    }
+    if (code == 0) return 0;
+    KIV_TRACE(trace::kError, function, "while executing " + name + " - got error " + codeName(code));
+    if (markCode) KIV_TRACE_ERROR_CODE(function, code);
+    return code;
+}
+
 }  // namespace
 
 #define KIV_CMD_TRACE(level, function, message)                                  \
@@ -319,17 +333,8 @@ uint32_t CAbstractKivCmd::evaluateResult_onlyAckAccepted(const ExchangeResult& r
 
 uint32_t CAbstractKivCmd::evaluateResult_onlyAckAccepted(const AckCodes& accepted, const ExchangeResult& result) {
     const char* f = "CAbstractKivCmd::evaluateResult_onlyAckAccepted";
-    if (!commStack) {
-        KIV_TRACE_ERROR_CODE(f, ResultCode::ERR_INTERNAL_ERROR);
-        return ResultCode::ERR_INTERNAL_ERROR;
-    }
     const RawMessage& answer = result.first;
-    const uint32_t code = result.second;
-    if (code != 0) {
-        KIV_TRACE(trace::kError, f, "while executing " + name() + " - got error " + codeName(code));
-        KIV_TRACE_ERROR_CODE(f, code);
-        return code;
-    }
+    if (uint32_t failed = failedBeforeJudging(f, commStack != nullptr, name(), result.second, true)) return failed;
     if (answer.id == 0) {
         const int32_t ack = answer.ackCode();
         if (accepted.count(ack) != 0) return 0;
@@ -347,16 +352,8 @@ uint32_t CAbstractKivCmd::evaluateResult_onlyAckAccepted(const AckCodes& accepte
 uint32_t CAbstractKivCmd::evaluateResult_onlyResponseAccepted(uint16_t expectedId, uint16_t expectedIndex,
                                                               const ExchangeResult& result) {
     const char* f = "CAbstractKivCmd::evaluateResult_onlyResponseAccepted";
-    if (!commStack) {
-        KIV_TRACE_ERROR_CODE(f, ResultCode::ERR_INTERNAL_ERROR);
-        return ResultCode::ERR_INTERNAL_ERROR;
-    }
     const RawMessage& answer = result.first;
-    const uint32_t code = result.second;
-    if (code != 0) {
-        KIV_TRACE(trace::kError, f, "while executing " + name() + " - got error " + codeName(code));
-        return code;
-    }
+    if (uint32_t failed = failedBeforeJudging(f, commStack != nullptr, name(), result.second, false)) return failed;
     if (answer.id != 0 || expectedId == 0) {
         if (answer.id == expectedId && answer.index == expectedIndex) return 0;
         KIV_TRACE(trace::kError, f,

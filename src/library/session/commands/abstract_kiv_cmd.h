@@ -113,7 +113,7 @@ public:
     DsResultFunction dsResultFunction;
 
 protected:
-    // "[" + the stack's remote host + "]", "[]" without a stack.
+    // The stack's remote host text for host lines; empty without a stack.
     std::string hostText() const;
     // A host line whose message starts with "async command '<name>': ".
     void traceCommand(uint8_t level, const char* function, int line, const std::string& message) const;

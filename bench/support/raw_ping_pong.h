@@ -1,0 +1,66 @@
+// The baseline of the round-trip benchmarks: one request frame written and its answer
+// read back over a plain loopback TCP socket to the simulated device, with nothing of the
+// library in between. Opens sockets: for use inside a private network namespace only.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "support/simulated_device.h"
+
+namespace kivbench {
+
+inline bool refuseOutsideNamespace(benchmark::State& state) {
+    if (kivtest::insidePrivateNetwork()) return false;
+    state.SkipWithError("opens sockets: run it through tests/support/run_in_netns.sh");
+    return true;
+}
+
+// The device answers `request` (id 35, index 0) with `answer`; one iteration is one
+// write of the request and the read of the whole answer.
+inline void rawLoopbackPingPong(benchmark::State& state, const kivtest::Bytes& request, const kivtest::Bytes& answer) {
+    if (refuseOutsideNamespace(state)) return;
+    kivtest::SimulatedDevice device;
+    device.always(35, 0, kivtest::Action::send(answer));
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sockaddr_in address;
+    std::memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_port = htons(device.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        state.SkipWithError("connect failed");
+        ::close(fd);
+        return;
+    }
+    uint8_t received[64];
+    for (auto _ : state) {
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+            state.SkipWithError("send failed");
+            break;
+        }
+        size_t got = 0;
+        while (got < answer.size()) {
+            ssize_t n = ::recv(fd, received + got, sizeof received - got, 0);
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        if (got != answer.size()) {
+            state.SkipWithError("short answer");
+            break;
+        }
+        benchmark::DoNotOptimize(received);
+    }
+    ::close(fd);
+}
+
+}  // namespace kivbench
