@@ -1,5 +1,5 @@
-// The one header a host includes: the root interface ICore, Result and its codes, the
-// callback types and the entry export GetKIVUtilitiesAPI.
+// The one header a host includes: the root interface ICore, the device session IKiv,
+// Result and its codes, the callback types and the entry export GetKIVUtilitiesAPI.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include "kivUtilities/callbacks.h"
 #include "kivUtilities/export.h"
 #include "kivUtilities/icore.h"
+#include "kivUtilities/ikiv.h"
 #include "kivUtilities/result.h"
 
 // The library's ICore for apiVersion KIV_UTILITIES_API_VERSION (0x00080000); null for any
