@@ -79,8 +79,6 @@ TEST_F(UnconnectedSessionTest, OperationsStillToComeAnswerNotSupported) {
     IKiv& kiv = session;
     IWaiter* none = nullptr;
     const WaitFunction w;
-    const IKiv::IpSettings ip;
-    const std::map<int16_t, uint32_t> counters;
     const std::vector<std::pair<const char*, std::function<Result()>>> cases = {
         {"connect by MAC", [&] { return kiv.connect("00:02:01:AB:CD:EF", "127.0.0.1", 502, w); }},
         {"connect by MAC, twin", [&] { return kiv.connect("00:02:01:AB:CD:EF", "127.0.0.1", 502, 0, {}, none); }},
@@ -92,23 +90,12 @@ TEST_F(UnconnectedSessionTest, OperationsStillToComeAnswerNotSupported) {
         {"setAccessRights level file", [&] { return kiv.setAccessRights(1, "a.wuna", none); }},
         {"setAccessRights level value", [&] { return kiv.setAccessRights(1, 7u, w); }},
         {"accessRights", [&] { return kiv.accessRights(1, none).first; }},
-        {"resetHistory", [&] { return kiv.resetHistory(true, w); }},
-        {"synchronizeDateAndTime", [&] { return kiv.synchronizeDateAndTime(none); }},
-        {"synchronizeTime", [&] { return kiv.synchronizeTime(w); }},
         {"readParameters file", [&] { return kiv.readParameters("p.mirl", none); }},
         {"readParameters bytes", [&] { return kiv.readParameters(w).first; }},
         {"writeParameters file", [&] { return kiv.writeParameters("p.mirl", none); }},
         {"writeParameters bytes", [&] { return kiv.writeParameters(IKiv::Bytes{1, 2}, w); }},
         {"writeFirmware", [&] { return kiv.writeFirmware("f.fw", none); }},
-        {"objectName", [&] { return kiv.objectName(1, w).first; }},
-        {"counterValues", [&] { return kiv.counterValues(w).first; }},
-        {"setCounterValues", [&] { return kiv.setCounterValues(counters, none); }},
-        {"ipSettings", [&] { return kiv.ipSettings(true, none).first; }},
-        {"ipSettings main", [&] { return kiv.ipSettings(w).first; }},
-        {"setIpSettings", [&] { return kiv.setIpSettings(ip, none); }},
-        {"setIpSettings fieldbus", [&] { return kiv.setIpSettings(true, ip, w); }},
         {"setPassword", [&] { return kiv.setPassword(1, "pw", none); }},
-        {"objectWarningDamage", [&] { return std::get<0>(kiv.objectWarningDamage(1, w)); }},
     };
     for (const auto& c : cases) EXPECT_EQ(c.second(), Result(ResultCode::ERR_NOT_SUPPORTED)) << c.first;
     EXPECT_TRUE(progress.get().empty());

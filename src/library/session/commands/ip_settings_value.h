@@ -1,21 +1,15 @@
 // The record of a device connection's network settings as the IP-settings commands read
-// and write it: a plain value, copied and moved with every member.
+// and write it, and the layout of the device message that carries it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+
+#include "kivUtilities/ikiv.h"
 
 namespace kivUtilities {
 
-struct IpSettings {
-    std::string name;        // the device's network name, at most 15 bytes on the device
-    uint16_t port = 0;       // TCP port of the connection
-    bool dhcp = false;       // the device takes its address from DHCP
-    std::string address;     // dotted decimal IPv4 texts; empty with DHCP
-    std::string subnetMask;
-    std::string gateway;
-};
+using IpSettings = IKiv::IpSettings;
 
 // The 52-byte payload of MSG_XET_COMMUNICATION (little-endian). Bytes 14 to 35 are not
 // modelled here and go back to the device as it reported them.
