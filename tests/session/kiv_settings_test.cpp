@@ -47,21 +47,11 @@ protected:
     size_t mark = 0;
 };
 
-IKiv::IpSettings someSettings() {
-    IKiv::IpSettings s;
-    s.name = "line-3";
-    s.port = 5002;
-    s.address = "10.1.2.3";
-    s.subnetMask = "255.0.0.0";
-    s.gateway = "10.0.0.1";
-    return s;
-}
-
 }  // namespace
 
 TEST_F(SessionSettingsTest, IpSettings_EveryFormReadsAndWritesTheMainConnection) {
     device.always(kGetCommunication, 0,
-                  Action::record(kCommunication, 0, communicationBytes(0x0A010203, 0xFF000000, 0x0A000001, 5002, Bytes(22, 0xAB), "line-3")));
+                  Action::record(kCommunication, 0, communicationBytes(0xC0A8000A, 0xFFFFFF00, 0xC0A80001, 6000, Bytes(22, 0xAB), "NEW")));
     device.always(kCommunication, 0, Action::ack(kCommunication, 0, 0));
     IKiv& kiv = session;
     const std::vector<std::function<std::pair<Result, IKiv::IpSettings>()>> reads = {
@@ -73,9 +63,9 @@ TEST_F(SessionSettingsTest, IpSettings_EveryFormReadsAndWritesTheMainConnection)
     for (const auto& read : reads) {
         const auto r = read();
         EXPECT_EQ(r.first, Result(0));
-        EXPECT_EQ(r.second.address, "10.1.2.3");
-        EXPECT_EQ(r.second.gateway, "10.0.0.1");
-        EXPECT_EQ(r.second.name, "line-3");
+        EXPECT_EQ(r.second.address, "192.168.0.10");
+        EXPECT_EQ(r.second.gateway, "192.168.0.1");
+        EXPECT_EQ(r.second.name, "NEW");
     }
     const std::vector<int> readProgress = progress.get();
     ASSERT_GE(readProgress.size(), 3u);
@@ -83,12 +73,12 @@ TEST_F(SessionSettingsTest, IpSettings_EveryFormReadsAndWritesTheMainConnection)
         << "the command's own values, then the session's final 100";
 
     progress.clear();
-    EXPECT_EQ(kiv.setIpSettings(someSettings(), WaitFunction()), Result(0));
-    EXPECT_EQ(kiv.setIpSettings(false, someSettings(), static_cast<IWaiter*>(nullptr)), Result(0));
+    EXPECT_EQ(kiv.setIpSettings(exampleIpSettings(), WaitFunction()), Result(0));
+    EXPECT_EQ(kiv.setIpSettings(false, exampleIpSettings(), static_cast<IWaiter*>(nullptr)), Result(0));
     const std::vector<int> writeProgress = progress.get();
     ASSERT_GE(writeProgress.size(), 4u);
     EXPECT_EQ(std::vector<int>({33, 66, 100, 100}), std::vector<int>(writeProgress.begin(), writeProgress.begin() + 4));
-    EXPECT_EQ(communicationBytes(0x0A010203, 0xFF000000, 0x0A000001, 5002, Bytes(22, 0xAB), "line-3"),
+    EXPECT_EQ(communicationBytes(0xC0A8000A, 0xFFFFFF00, 0xC0A80001, 6000, Bytes(22, 0xAB), "NEW"),
               device.framesOf(kCommunication).back().payload);
     EXPECT_TRUE(session.isConnected()) << "the write neither disconnects nor reconnects";
 }
@@ -102,8 +92,8 @@ TEST_F(SessionSettingsTest, IpSettings_FailuresGiveTheCodeAndAnEmptyRecord) {
     const auto fieldbus = session.ipSettings(true, WaitFunction());
     EXPECT_EQ(fieldbus.first, Result(ResultCode::ERR_NOT_SUPPORTED));
 
-    IKiv::IpSettings bad = someSettings();
-    bad.address = "10.1.2";
+    IKiv::IpSettings bad = exampleIpSettings();
+    bad.address = "192.168.0";
     EXPECT_EQ(session.setIpSettings(bad, WaitFunction()), Result(ResultCode::ERR_INVALID_STRING));
     EXPECT_TRUE(modesSent().empty());
 }
@@ -111,7 +101,7 @@ TEST_F(SessionSettingsTest, IpSettings_FailuresGiveTheCodeAndAnEmptyRecord) {
 TEST_F(SessionSettingsTest, IpSettings_RefusedWriteLeavesTheDeviceInSupervise) {
     device.always(kGetCommunication, 0, Action::record(kCommunication, 0, communicationBytes(1, 2, 3, 4, Bytes(), "x")));
     device.always(kCommunication, 0, Action::ack(kCommunication, 0, -10));
-    EXPECT_EQ(session.setIpSettings(someSettings(), WaitFunction()), Result(0x8300000D));
+    EXPECT_EQ(session.setIpSettings(exampleIpSettings(), WaitFunction()), Result(0x8300000D));
     EXPECT_EQ((std::vector<uint8_t>{kSetup, kSupervise}), modesSent());
 }
 

@@ -29,15 +29,6 @@ protected:
     }
     void deviceAcceptsWrites() { device.always(kCommunication, 0, Action::ack(kCommunication, 0, 0)); }
 
-    static IpSettings fixedSettings() {
-        IpSettings s;
-        s.name = "NEW";
-        s.port = 6000;
-        s.address = "192.168.0.10";
-        s.subnetMask = "255.255.255.0";
-        s.gateway = "192.168.0.1";
-        return s;
-    }
 };
 
 }  // namespace
@@ -88,7 +79,7 @@ TEST_F(IpSettingsTest, Read_AcknowledgementInsteadOfTheRecord_FailsWithEmptySett
 TEST_F(IpSettingsTest, Write_SendsTheExactRecordAndKeepsTheBytesItDoesNotModel) {
     deviceReports(communicationBytes(0x0A000001, 0xFF000000, 0x0A0000FE, 502, unmodelledBytes(), "OLD-NAME-LONGER"));
     deviceAcceptsWrites();
-    CKivCmdWriteIpSettings cmd(&stack, fixedSettings(), false);
+    CKivCmdWriteIpSettings cmd(&stack, exampleIpSettings(), false);
     ProgressLog progress;
     cmd.progressFunction = progress.function();
     ASSERT_EQ(0u, cmd.execute());
@@ -120,7 +111,7 @@ TEST_F(IpSettingsTest, Write_Dhcp_SendsZeroAddressesWithoutLookingAtTheTexts) {
 TEST_F(IpSettingsTest, Write_NameOf15BytesIsWritten_16BytesAreRefusedBeforeAnythingIsSent) {
     deviceReports(communicationBytes(0x0A000001, 0xFF000000, 0, 502, Bytes(), "x"));
     deviceAcceptsWrites();
-    IpSettings s = fixedSettings();
+    IpSettings s = exampleIpSettings();
     s.name = std::string(15, 'N');
     CKivCmdWriteIpSettings fifteen(&stack, s, false);
     ASSERT_EQ(0u, fifteen.execute());
@@ -150,7 +141,7 @@ TEST_F(IpSettingsTest, Write_BadAddressTexts_AreInvalidStringsAndSendNothing) {
         {"192.168.0.10", "", ""},
     };
     for (const Case& c : cases) {
-        IpSettings s = fixedSettings();
+        IpSettings s = exampleIpSettings();
         s.address = c.address;
         s.gateway = c.gateway;
         s.subnetMask = c.mask;
@@ -163,7 +154,7 @@ TEST_F(IpSettingsTest, Write_BadAddressTexts_AreInvalidStringsAndSendNothing) {
 TEST_F(IpSettingsTest, Write_DeviceRefusesTheRecord_ReturnsTheRefusalAndLeavesTheDeviceSupervised) {
     deviceReports(communicationBytes(0x0A000001, 0xFF000000, 0, 502, Bytes(), "x"));
     device.always(kCommunication, 0, Action::ack(kCommunication, 0, -1));
-    CKivCmdWriteIpSettings cmd(&stack, fixedSettings(), false);
+    CKivCmdWriteIpSettings cmd(&stack, exampleIpSettings(), false);
     EXPECT_EQ(0x8300000Cu, cmd.execute()) << "the refusal, not the outcome of the way back";
     EXPECT_EQ((std::vector<uint16_t>{kGetCommunication, kSetMode, kCommunication, kSetMode}), sentIds());
     EXPECT_EQ((std::vector<uint8_t>{kSetup, kSupervise}), modesSent());
@@ -172,7 +163,7 @@ TEST_F(IpSettingsTest, Write_DeviceRefusesTheRecord_ReturnsTheRefusalAndLeavesTh
 
 TEST_F(IpSettingsTest, Write_NoAnswerToTheRecord_TimesOutAndStillTriesSupervise) {
     deviceReports(communicationBytes(0x0A000001, 0xFF000000, 0, 502, Bytes(), "x"));
-    CKivCmdWriteIpSettings cmd(&stack, fixedSettings(), false);
+    CKivCmdWriteIpSettings cmd(&stack, exampleIpSettings(), false);
     quick(cmd);
     EXPECT_EQ(ResultCode::ERR_TIME_OUT, cmd.execute());
     EXPECT_EQ((std::vector<uint8_t>{kSetup, kSupervise}), modesSent());
@@ -180,7 +171,7 @@ TEST_F(IpSettingsTest, Write_NoAnswerToTheRecord_TimesOutAndStillTriesSupervise)
 
 TEST_F(IpSettingsTest, Write_CurrentRecordUnreadable_SendsNoModeSwitch) {
     device.always(kGetCommunication, 0, Action::ack(kGetCommunication, 0, -1));
-    CKivCmdWriteIpSettings cmd(&stack, fixedSettings(), false);
+    CKivCmdWriteIpSettings cmd(&stack, exampleIpSettings(), false);
     EXPECT_EQ(0x8300000Cu, cmd.execute());
     EXPECT_EQ((std::vector<uint16_t>{kGetCommunication}), sentIds());
 }
@@ -188,7 +179,7 @@ TEST_F(IpSettingsTest, Write_CurrentRecordUnreadable_SendsNoModeSwitch) {
 TEST_F(IpSettingsTest, FieldbusConnection_IsNotSupportedYetAndSendsNothing) {
     CKivCmdReadIpSettings read(&stack, true);
     EXPECT_EQ(ResultCode::ERR_NOT_SUPPORTED, read.execute());
-    CKivCmdWriteIpSettings write(&stack, fixedSettings(), true);
+    CKivCmdWriteIpSettings write(&stack, exampleIpSettings(), true);
     EXPECT_EQ(ResultCode::ERR_NOT_SUPPORTED, write.execute());
     EXPECT_TRUE(sent().empty());
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "command_test_util.h"
+#include "session/commands/ip_settings_value.h"
 
 namespace kivtest {
 
@@ -77,6 +78,17 @@ inline Bytes communicationBytes(uint32_t address, uint32_t mask, uint32_t gatewa
     name.resize(16, 0);
     out.insert(out.end(), name.begin(), name.end());
     return out;
+}
+
+// Main-connection settings with every field set and distinct.
+inline kivUtilities::IpSettings exampleIpSettings() {
+    kivUtilities::IpSettings s;
+    s.name = "NEW";
+    s.port = 6000;
+    s.address = "192.168.0.10";
+    s.subnetMask = "255.255.255.0";
+    s.gateway = "192.168.0.1";
+    return s;
 }
 
 }  // namespace kivtest
