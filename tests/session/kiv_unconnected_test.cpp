@@ -79,25 +79,12 @@ TEST_F(UnconnectedSessionTest, OperationsStillToComeAnswerNotSupported) {
     IKiv& kiv = session;
     IWaiter* none = nullptr;
     const WaitFunction w;
-    const IKiv::IpSettings ip;
-    const std::map<int16_t, uint32_t> counters;
     const std::vector<std::pair<const char*, std::function<Result()>>> cases = {
-        {"resetHistory", [&] { return kiv.resetHistory(true, w); }},
-        {"synchronizeDateAndTime", [&] { return kiv.synchronizeDateAndTime(none); }},
-        {"synchronizeTime", [&] { return kiv.synchronizeTime(w); }},
         {"readParameters file", [&] { return kiv.readParameters("p.mirl", none); }},
         {"readParameters bytes", [&] { return kiv.readParameters(w).first; }},
         {"writeParameters file", [&] { return kiv.writeParameters("p.mirl", none); }},
         {"writeParameters bytes", [&] { return kiv.writeParameters(IKiv::Bytes{1, 2}, w); }},
         {"writeFirmware", [&] { return kiv.writeFirmware("f.fw", none); }},
-        {"objectName", [&] { return kiv.objectName(1, w).first; }},
-        {"counterValues", [&] { return kiv.counterValues(w).first; }},
-        {"setCounterValues", [&] { return kiv.setCounterValues(counters, none); }},
-        {"ipSettings", [&] { return kiv.ipSettings(true, none).first; }},
-        {"ipSettings main", [&] { return kiv.ipSettings(w).first; }},
-        {"setIpSettings", [&] { return kiv.setIpSettings(ip, none); }},
-        {"setIpSettings fieldbus", [&] { return kiv.setIpSettings(true, ip, w); }},
-        {"objectWarningDamage", [&] { return std::get<0>(kiv.objectWarningDamage(1, w)); }},
     };
     for (const auto& c : cases) EXPECT_EQ(c.second(), Result(ResultCode::ERR_NOT_SUPPORTED)) << c.first;
     EXPECT_TRUE(progress.get().empty());

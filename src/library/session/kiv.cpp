@@ -261,6 +261,13 @@ uint16_t CKiv::udpMonitoringPort() {
 
 void CKiv::noteAddressSetByHost(const std::string& address) { addressesSetByHost_.insert(address); }
 
+uint32_t CKiv::runOwnCommand(std::shared_ptr<CAbstractKivCmd> command, WaitFunction wait) {
+    Operation operation(*this);
+    if (!operation.admitted()) return ResultCode::ERR_NOT_CONNECTED;
+    setupCommand(command.get());
+    return runCommandSynchronous(command, std::move(wait));
+}
+
 // ---- system mode and reboot -------------------------------------------------------------
 
 std::pair<Result, uint8_t> CKiv::systemMode(IWaiter* waiter) { return systemMode(waitFunctionOf(waiter)); }
@@ -412,11 +419,8 @@ std::pair<Result, uint32_t> CKiv::accessRights(uint16_t level, IWaiter* waiter) 
 Result CKiv::resetHistory(const bool& setDateAndTime, IWaiter* waiter) {
     return resetHistory(setDateAndTime, waitFunctionOf(waiter));
 }
-Result CKiv::resetHistory(const bool&, WaitFunction) { return notSupported(); }
 Result CKiv::synchronizeDateAndTime(IWaiter* waiter) { return synchronizeDateAndTime(waitFunctionOf(waiter)); }
-Result CKiv::synchronizeDateAndTime(WaitFunction) { return notSupported(); }
 Result CKiv::synchronizeTime(IWaiter* waiter) { return synchronizeTime(waitFunctionOf(waiter)); }
-Result CKiv::synchronizeTime(WaitFunction) { return notSupported(); }
 
 Result CKiv::readParameters(const std::string& fileName, IWaiter* waiter) {
     return readParameters(fileName, waitFunctionOf(waiter));
@@ -433,21 +437,15 @@ Result CKiv::writeFirmware(const std::string& fileName, IWaiter* waiter) {
 }
 Result CKiv::writeFirmware(const std::string&, WaitFunction) { return notSupported(); }
 
-std::pair<Result, std::string> CKiv::objectName(uint8_t, WaitFunction) { return {notSupported(), std::string()}; }
-std::pair<Result, std::map<uint8_t, uint32_t>> CKiv::counterValues(WaitFunction) {
-    return {notSupported(), std::map<uint8_t, uint32_t>()};
-}
 Result CKiv::setCounterValues(const std::map<int16_t, uint32_t>& values, IWaiter* waiter) {
     return setCounterValues(values, waitFunctionOf(waiter));
 }
-Result CKiv::setCounterValues(const std::map<int16_t, uint32_t>&, WaitFunction) { return notSupported(); }
 
 std::pair<Result, IKiv::IpSettings> CKiv::ipSettings(bool fieldbusConnection, IWaiter* waiter) {
     return ipSettings(fieldbusConnection, waitFunctionOf(waiter));
 }
 std::pair<Result, IKiv::IpSettings> CKiv::ipSettings(IWaiter* waiter) { return ipSettings(waitFunctionOf(waiter)); }
 std::pair<Result, IKiv::IpSettings> CKiv::ipSettings(WaitFunction wait) { return ipSettings(false, std::move(wait)); }
-std::pair<Result, IKiv::IpSettings> CKiv::ipSettings(bool, WaitFunction) { return {notSupported(), IpSettings()}; }
 Result CKiv::setIpSettings(bool fieldbusConnection, const IpSettings& settings, IWaiter* waiter) {
     return setIpSettings(fieldbusConnection, settings, waitFunctionOf(waiter));
 }
@@ -457,14 +455,9 @@ Result CKiv::setIpSettings(const IpSettings& settings, IWaiter* waiter) {
 Result CKiv::setIpSettings(const IpSettings& settings, WaitFunction wait) {
     return setIpSettings(false, settings, std::move(wait));
 }
-Result CKiv::setIpSettings(bool, const IpSettings&, WaitFunction) { return notSupported(); }
 
 Result CKiv::setPassword(uint16_t level, const std::string& password, IWaiter* waiter) {
     return setPassword(level, password, waitFunctionOf(waiter));
-}
-
-std::tuple<Result, float, float> CKiv::objectWarningDamage(uint8_t, WaitFunction) {
-    return std::make_tuple(notSupported(), 0.0f, 0.0f);
 }
 
 }  // namespace kivUtilities

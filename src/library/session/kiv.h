@@ -183,6 +183,9 @@ private:
     void reportProgress(int8_t percent);
     CKivCommStack::VersionRecord connectedRecord(bool& connected);
     uint32_t runReboot(bool reconnect, int64_t durationSeconds, WaitFunction wait);
+    // Wires one of the session's own commands, runs it and waits for it; ERR_NOT_CONNECTED
+    // once the session is being destroyed.
+    uint32_t runOwnCommand(std::shared_ptr<CAbstractKivCmd> command, WaitFunction wait);
 
     // In the order in which destruction must undo them: the stack goes last.
     std::unique_ptr<CKivCommStack> stack_;

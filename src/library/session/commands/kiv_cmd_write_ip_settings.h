@@ -1,0 +1,42 @@
+// CKivCmdWriteIpSettings: writes the network settings of the device's main connection
+// (MSG_SET_COMMUNICATION) between a switch to Setup and one back to Supervise. The
+// device's current record is read first, so that the bytes this library does not model
+// go back unchanged. The fieldbus module's settings are not written by this command yet:
+// that branch answers ERR_NOT_SUPPORTED.
+// Built on the owner's thread; execute runs on the pool task; `writtenRecord` is read by
+// the owner after the run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/byte_array.h"
+#include "session/commands/abstract_kiv_cmd.h"
+#include "session/commands/ip_settings_value.h"
+
+namespace kivUtilities {
+
+class CKivCmdWriteIpSettings : public CAbstractKivCmd {
+public:
+    CKivCmdWriteIpSettings(CKivCommStack* commStack, const IpSettings& settings, bool fieldbusConnection)
+        : CAbstractKivCmd(commStack), settings(settings), fieldbusConnection(fieldbusConnection) {}
+
+    std::string name() const override { return "CKivCmdWriteIpSettings"; }
+    uint32_t execute() override;
+    uint32_t execute_mainConnection();
+    uint32_t execute_fieldbusConnection();
+
+    // Dotted decimal IPv4 text to a number with the first octet in bits 31..24, or to four
+    // bytes in network order. ERR_INVALID_STRING leaves the output unchanged.
+    static uint32_t stringToIP(const std::string& text, uint32_t& address);
+    static uint32_t stringToIP(const std::string& text, std::array<uint8_t, 4>& address);
+
+    IpSettings settings;
+    bool fieldbusConnection;
+    // The 52-byte record that the device acknowledged; empty until then. The session keeps
+    // what it wrote so that a later reboot knows where the device is to be found.
+    ByteArray writtenRecord;
+};
+
+}  // namespace kivUtilities
