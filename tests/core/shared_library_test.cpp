@@ -37,7 +37,7 @@ TEST(SharedLibrary, RegisteredTraceFunctionReceivesTheLibraryInfoLine) {
     EXPECT_EQ(kivUtilities::resultCodeName(kivUtilities::ResultCode::ERR_NOT_CONNECTED), "ERR_NOT_CONNECTED");
 }
 
-TEST(SharedLibrary, CreateKivGivesANewUnconnectedSessionEachTime) {
+TEST(SharedLibrary, CreateKivGivesANewUnconnectedSessionEachTimeAndTheScannerSlotIsFilled) {
     kivUtilities::ICore* core = GetKIVUtilitiesAPI(kivUtilities::KIV_UTILITIES_API_VERSION);
     ASSERT_NE(core, nullptr);
     std::unique_ptr<kivUtilities::IKiv> first(core->createKiv());
@@ -49,7 +49,8 @@ TEST(SharedLibrary, CreateKivGivesANewUnconnectedSessionEachTime) {
     EXPECT_EQ(first->deviceType(), 10);
     EXPECT_EQ(first->systemMode(kivUtilities::WaitFunction()).first.code(), kivUtilities::ResultCode::ERR_NOT_CONNECTED);
     EXPECT_EQ(first->disconnect().code(), 0u);
-    EXPECT_EQ(core->createDeviceScanner(), nullptr) << "discovery is not there yet";
+    std::unique_ptr<kivUtilities::IDeviceScanner> scanner(core->createDeviceScanner());
+    EXPECT_NE(scanner, nullptr);
 }
 
 }  // namespace
