@@ -44,6 +44,10 @@ cmake -S examples -B build/example -G Ninja -DCMAKE_PREFIX_PATH="$PWD/build/stag
 cmake --build build/example
 LD_LIBRARY_PATH="$PWD/build/stage/lib:${LD_LIBRARY_PATH:-}" build/example/kiv_example_host
 
+echo "== Example host against the simulated device"
+LD_LIBRARY_PATH="$PWD/build/stage/lib:${LD_LIBRARY_PATH:-}" tests/support/run_in_netns.sh \
+    build/release/tests/support/kiv_simulated_device_host build/example/kiv_example_host
+
 # libFuzzer reads -max_total_time=0 as "no limit", so 0 means no fuzz stage at all.
 if [ "$fuzz_seconds" -eq 0 ]; then
     echo "== Fuzz: skipped (KIV_FUZZ_SECONDS=0)"

@@ -11,7 +11,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
 
 #include "support/simulated_device.h"
 
@@ -24,8 +26,10 @@ inline bool refuseOutsideNamespace(benchmark::State& state) {
 }
 
 // The device answers `request` (id 35, index 0) with `answer`; one iteration is one
-// write of the request and the read of the whole answer.
-inline void rawLoopbackPingPong(benchmark::State& state, const kivtest::Bytes& request, const kivtest::Bytes& answer) {
+// write of the request and the read of the whole answer. `onRoundTrip`, when given,
+// receives the microseconds of every round trip.
+inline void rawLoopbackPingPong(benchmark::State& state, const kivtest::Bytes& request, const kivtest::Bytes& answer,
+                                const std::function<void(double)>& onRoundTrip = {}) {
     if (refuseOutsideNamespace(state)) return;
     kivtest::SimulatedDevice device;
     device.always(35, 0, kivtest::Action::send(answer));
@@ -44,6 +48,7 @@ inline void rawLoopbackPingPong(benchmark::State& state, const kivtest::Bytes& r
     }
     uint8_t received[64];
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
             state.SkipWithError("send failed");
             break;
@@ -59,6 +64,8 @@ inline void rawLoopbackPingPong(benchmark::State& state, const kivtest::Bytes& r
             break;
         }
         benchmark::DoNotOptimize(received);
+        if (onRoundTrip)
+            onRoundTrip(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
     ::close(fd);
 }

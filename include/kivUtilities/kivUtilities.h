@@ -1,5 +1,6 @@
-// The one header a host includes: the root interface ICore, Result and its codes, the
-// callback types, the CSV and Zarn output settings and the entry export GetKIVUtilitiesAPI.
+// The one header a host includes: the root interface ICore, the device session IKiv,
+// Result and its codes, the callback types, the CSV and Zarn output settings and the
+// entry export GetKIVUtilitiesAPI.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include "kivUtilities/csv_parameters.h"
 #include "kivUtilities/export.h"
 #include "kivUtilities/icore.h"
+#include "kivUtilities/ikiv.h"
 #include "kivUtilities/result.h"
 #include "kivUtilities/zarn_parameters.h"
 

@@ -6,8 +6,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/creation_slots.h"
 #include "core/trace.h"
 #include "platform/network_adapters.h"
+#include "protocol/network_utils.h"
 #include "core_fixture.h"
 
 namespace kivUtilities {
@@ -113,16 +115,51 @@ private:
     NetworkAdapterQuery query;
 };
 
+// The core knows no subsystem above it: what its slots give is what was installed.
+TEST_F(CoreVersionsTest, SlotsThatNothingFilledGiveNullAndAnEmptyList) {
+    const CreationSlots previous = installCreationSlots(CreationSlots{});
+    EXPECT_EQ(core->createKiv(), nullptr);
+    EXPECT_EQ(core->createDeviceScanner(), nullptr);
+    EXPECT_TRUE(core->subnetBroadcastAddresses().empty());
+    installCreationSlots(previous);
+}
+
+TEST_F(CoreVersionsTest, InstalledSlotsAreCalledAnewForEveryObject) {
+    static int kivCalls = 0;
+    static int scannerCalls = 0;
+    CreationSlots slots;
+    slots.createKiv = [] { ++kivCalls; return static_cast<IKiv*>(nullptr); };
+    slots.createDeviceScanner = [] { ++scannerCalls; return static_cast<IDeviceScanner*>(nullptr); };
+    slots.subnetBroadcastAddresses = [] { return std::vector<std::string>{"10.0.0.255"}; };
+    const CreationSlots previous = installCreationSlots(slots);
+    core->createKiv();
+    core->createKiv();
+    core->createDeviceScanner();
+    EXPECT_EQ(kivCalls, 2);
+    EXPECT_EQ(scannerCalls, 1);
+    EXPECT_EQ(core->subnetBroadcastAddresses(), std::vector<std::string>{"10.0.0.255"});
+    installCreationSlots(previous);
+}
+
+// With the slot the library installs.
 class SubnetBroadcastTest : public CoreFixture {
 protected:
+    void SetUp() override {
+        CoreFixture::SetUp();
+        CreationSlots slots;
+        slots.subnetBroadcastAddresses = &CNetworkUtils::broadcastAddressesOfNetworkInterfaces;
+        previousSlots = installCreationSlots(slots);
+    }
     void install(NetworkAdapterQuery query) {
         previous = setNetworkAdapterSource(std::make_shared<FixedAdapters>(std::move(query)));
     }
     void TearDown() override {
         setNetworkAdapterSource(previous);
+        installCreationSlots(previousSlots);
         CoreFixture::TearDown();
     }
     std::shared_ptr<INetworkAdapterSource> previous;
+    CreationSlots previousSlots;
 };
 
 TEST_F(SubnetBroadcastTest, OneAddressPerEthernetAdapterInAdapterOrder) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,21 @@ TEST(SharedLibrary, RegisteredTraceFunctionReceivesTheLibraryInfoLine) {
     EXPECT_EQ(core->libraryVersionAsString(), "1.04.00.16162");
     EXPECT_EQ(core->notificationCodeToString(kivUtilities::ResultCode::ERR_NOT_CONNECTED), "notConnected");
     EXPECT_EQ(kivUtilities::resultCodeName(kivUtilities::ResultCode::ERR_NOT_CONNECTED), "ERR_NOT_CONNECTED");
+}
+
+TEST(SharedLibrary, CreateKivGivesANewUnconnectedSessionEachTime) {
+    kivUtilities::ICore* core = GetKIVUtilitiesAPI(kivUtilities::KIV_UTILITIES_API_VERSION);
+    ASSERT_NE(core, nullptr);
+    std::unique_ptr<kivUtilities::IKiv> first(core->createKiv());
+    std::unique_ptr<kivUtilities::IKiv> second(core->createKiv());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_FALSE(first->isConnected());
+    EXPECT_EQ(first->deviceType(), 10);
+    EXPECT_EQ(first->systemMode(kivUtilities::WaitFunction()).first.code(), kivUtilities::ResultCode::ERR_NOT_CONNECTED);
+    EXPECT_EQ(first->disconnect().code(), 0u);
+    EXPECT_EQ(core->createDeviceScanner(), nullptr) << "discovery is not there yet";
 }
 
 }  // namespace

@@ -7,4 +7,11 @@ if(NOT TARGET kiv_test_support)
   target_include_directories(kiv_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(kiv_test_support PRIVATE ${KIV_WARNINGS})
   target_link_libraries(kiv_test_support PUBLIC Threads::Threads)
+
+  # A host program run against a simulated device (CI runs the example host with it).
+  add_executable(kiv_simulated_device_host ${CMAKE_CURRENT_LIST_DIR}/simulated_device_host.cpp)
+  target_compile_options(kiv_simulated_device_host PRIVATE ${KIV_WARNINGS})
+  target_link_libraries(kiv_simulated_device_host PRIVATE kiv_test_support)
+  set_target_properties(kiv_simulated_device_host PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/support)
 endif()

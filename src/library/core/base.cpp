@@ -1,9 +1,9 @@
 #include "core/base.h"
 
 #include "core/callback_handler.h"
+#include "core/creation_slots.h"
 #include "core/result_names.h"
 #include "core/trace.h"
-#include "protocol/network_utils.h"
 
 namespace kivUtilities {
 namespace {
@@ -69,17 +69,24 @@ void CBase::setNotificationFunction(NotificationFunction function) {
 
 std::string CBase::notificationCodeToString(uint32_t code) const { return notificationCodeName(code); }
 
-// The session and acquisition subsystems bring the classes these slots create.
-IKiv* CBase::createKiv() { return nullptr; }
+// The acquisition subsystem brings the classes of the slots that still give null.
+IKiv* CBase::createKiv() {
+    const CreationSlots slots = creationSlots();
+    return slots.createKiv ? slots.createKiv() : nullptr;
+}
 IHistoryReader* CBase::createKivHistoryReader() { return nullptr; }
 IRawData* CBase::createKivRawData(int32_t) { return nullptr; }
 ISpectrum* CBase::createSpectrum() { return nullptr; }
 IRawDataTesmar* CBase::createKivRawDataTesmar(int32_t) { return nullptr; }
 IParametersTesmar* CBase::createParametersTesmar() { return nullptr; }
-IDeviceScanner* CBase::createDeviceScanner() { return nullptr; }
+IDeviceScanner* CBase::createDeviceScanner() {
+    const CreationSlots slots = creationSlots();
+    return slots.createDeviceScanner ? slots.createDeviceScanner() : nullptr;
+}
 
 std::vector<std::string> CBase::subnetBroadcastAddresses() {
-    return CNetworkUtils::broadcastAddressesOfNetworkInterfaces();
+    const CreationSlots slots = creationSlots();
+    return slots.subnetBroadcastAddresses ? slots.subnetBroadcastAddresses() : std::vector<std::string>();
 }
 
 std::string CBase::libraryInfoText() const {

@@ -70,7 +70,10 @@ void CCallBackHandler::trace(uint8_t level, const std::string& first, const std:
     if (hasReceiver.load(std::memory_order_acquire)) {
         std::lock_guard<std::recursive_mutex> lock(mutex);
         if (traceFunction || traceListener)
+        {
             queue.push_back(std::make_unique<CCallbackQueueTrace>(*this, level, first + " " + second));
+            queued.fetch_add(1, std::memory_order_release);
+        }
     }
     if (isOwnerThread()) processQueue();
 }
@@ -79,17 +82,20 @@ void CCallBackHandler::progress(int8_t value, ProgressFunction function) {
     if (function) {
         std::lock_guard<std::recursive_mutex> lock(mutex);
         queue.push_back(std::make_unique<CCallbackQueueProgress>(value, std::move(function)));
+        queued.fetch_add(1, std::memory_order_release);
     }
     if (isOwnerThread()) processQueue();
 }
 
 void CCallBackHandler::processQueue() {
+    if (queued.load(std::memory_order_acquire) == 0) return;
     std::lock_guard<std::recursive_mutex> lock(mutex);
     while (!queue.empty()) {
         // Taken out before it runs: a callback that traces on the owner thread drains the
         // queue re-entrantly, and the younger entries run inside that nested drain.
         std::unique_ptr<CCallbackQueueEntry> entry = std::move(queue.front());
         queue.pop_front();
+        queued.fetch_sub(1, std::memory_order_release);
         entry->execute();
     }
 }

@@ -58,6 +58,9 @@ private:
     CCallBackHandler() = default;
 
     std::deque<std::unique_ptr<CCallbackQueueEntry>> queue;
+    // The queue's length, read without the lock so that a waiting loop that drains an
+    // empty queue again and again does not contend with the threads that fill it.
+    std::atomic<size_t> queued{0};
     std::recursive_mutex mutex;
     // Read without the lock by every tracing thread; no thread until the first registration.
     std::atomic<std::thread::id> ownerThread{};

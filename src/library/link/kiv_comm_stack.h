@@ -60,6 +60,7 @@ public:
     // dispatcher's listeners.
     bool isReceiveThread() const;
     std::string remoteHost() const;
+    uint16_t remotePort() const { return tcpSocket_.remotePort(); }
 
     // The version record and the values taken from it; before the first initialisation
     // the record is all zeros.

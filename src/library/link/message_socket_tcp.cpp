@@ -135,6 +135,11 @@ std::string CMessageSocketTcp::remoteHost() const {
     return host_;
 }
 
+uint16_t CMessageSocketTcp::remotePort() const {
+    std::lock_guard<std::recursive_mutex> lock(queueMutex_);
+    return tcpSocket_ ? tcpSocket_->remotePort() : 0;
+}
+
 bool CMessageSocketTcp::isActive() const {
     std::lock_guard<std::recursive_mutex> lock(queueMutex_);
     return tcpSocket_ && tcpSocket_->isActive();

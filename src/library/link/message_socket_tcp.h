@@ -53,6 +53,8 @@ public:
     // initialize or at destruction.
     uint32_t finalize();
     std::string remoteHost() const;
+    // The port of the last connect or change of parameters; 0 without a socket.
+    uint16_t remotePort() const;
     bool isActive() const;
     // True on the connection's worker thread, where every received message is delivered.
     bool isWorkerThread() const;

@@ -29,6 +29,11 @@ std::string CTcpSocket::remoteHost() const {
     return host_;
 }
 
+uint16_t CTcpSocket::remotePort() const {
+    std::lock_guard<std::mutex> lock(hostMutex_);
+    return port_;
+}
+
 uint32_t CTcpSocket::connectTo(const std::string& host, uint16_t port) {
     KIV_TRACE_HOST(trace::kInformation, remoteHost(), "CTcpSocket::connectTo",
                    "Connecting to " + host + ":" + std::to_string(port));

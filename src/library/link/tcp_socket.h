@@ -48,6 +48,7 @@ public:
     uint32_t write(const char* data, int length);
 
     std::string remoteHost() const;
+    uint16_t remotePort() const;
     bool isActive() const { return socketActive_.load(); }
     // IPv4 address of the current connection's peer (first octet highest), 0 when none.
     uint32_t peerAddress() const { return peerAddress_.load(); }

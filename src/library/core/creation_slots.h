@@ -1,0 +1,26 @@
+// The factories behind ICore's creation slots and its network query. The core declares
+// them; the library's entry unit, which links every subsystem, installs them, so that the
+// core needs none of the subsystems whose objects it hands out. A slot that nothing has
+// installed gives null (or an empty list).
+// Installed once at load time and read on any thread; guarded by one mutex.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kivUtilities {
+
+class IKiv;
+class IDeviceScanner;
+
+struct CreationSlots {
+    IKiv* (*createKiv)() = nullptr;
+    IDeviceScanner* (*createDeviceScanner)() = nullptr;
+    std::vector<std::string> (*subnetBroadcastAddresses)() = nullptr;
+};
+
+// Replaces every slot; returns the previous set (tests put it back).
+CreationSlots installCreationSlots(const CreationSlots& slots);
+CreationSlots creationSlots();
+
+}  // namespace kivUtilities
