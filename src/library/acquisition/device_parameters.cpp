@@ -3,6 +3,7 @@
 #include "core/trace.h"
 #include "link/kiv_comm_stack.h"
 #include "session/commands/kiv_cmd_generic_tx.h"
+#include "session/kiv.h"
 
 namespace kivUtilities {
 
@@ -44,19 +45,20 @@ int32_t zarnDeviceType(uint8_t modelCode) {
     return modelCode < sizeof kZarnTypeOfModel / sizeof kZarnTypeOfModel[0] ? kZarnTypeOfModel[modelCode] : -1;
 }
 
-Result readDeviceParameters(IDeviceParameterSource& session, DeviceParameters& parameters) {
-    CKivCommStack* stack = session.commStack();
-    if (!stack) return failure(ResultCode::ERR_INVALID_ARGUMENT);
-    if (!session.isConnected()) return failure(ResultCode::ERR_NOT_CONNECTED);
+Result getDeviceParameters(IKiv* kiv, DeviceParameters& parameters) {
+    CKiv* session = dynamic_cast<CKiv*>(kiv);
+    if (!session) return failure(ResultCode::ERR_INVALID_ARGUMENT);
+    if (!session->isConnected()) return failure(ResultCode::ERR_NOT_CONNECTED);
+    CKivCommStack* stack = &session->commStack();
 
     // Known from the connection alone, so it is set even when the request fails.
     const int32_t type = zarnDeviceType(stack->boardType());
     if (type != -1) parameters.type = type;
 
-    std::shared_ptr<CKivCmdGenericTx> request = session.createCmdGenericTx();
+    std::shared_ptr<CKivCmdGenericTx> request = session->createCmdGenericTx();
     request->addMessage(stack->registry().createRequest(kGetCommunication, 0));
     std::shared_ptr<CAbstractKivCmd> command = request;
-    const uint32_t code = session.runCommandSynchronous(command);
+    const uint32_t code = session->runCommandSynchronous(command, WaitFunction());
     if (code != 0) return failure(code);
     if (request->messagePairs.size() != 1) return failure(ResultCode::ERR_READ_DATA);
 
