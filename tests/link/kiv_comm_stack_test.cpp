@@ -474,7 +474,9 @@ TEST_F(CommStackTest, FinalizeFromAListenerOnTheTcpPath_WhileADatagramWaits_Retu
         finalizer.called = true;
         connect(stack, device, true);
         ASSERT_TRUE(waitReady(stack, 3000));
-        EXPECT_EQ(threads + 2, platform::CThread::liveCount()) << "the old worker and listener are gone";
+        // The initialisation task may still be on its way out once the stack is ready.
+        EXPECT_TRUE(eventually([&] { return platform::CThread::liveCount() == threads + 2; }, 2000))
+            << "the old worker and listener are gone";
         stack.dispatcher().removeListener(&finalizer);
     }
     EXPECT_EQ(threads, platform::CThread::liveCount());
@@ -509,7 +511,9 @@ TEST_F(CommStackTest, FinalizeFromAListenerOnTheUdpPath_WhileATcpMessageWaits_Re
         ASSERT_TRUE(SimulatedDevice::sendDatagram(udpPort, systemMode(3)));
         EXPECT_TRUE(listener.waitFor(1, 2000)) << "datagrams arrive again";
         stack.dispatcher().removeListener(&listener);
-        EXPECT_EQ(threads + 2, platform::CThread::liveCount()) << "the old worker and listener are gone";
+        // The initialisation task may still be on its way out once the stack is ready.
+        EXPECT_TRUE(eventually([&] { return platform::CThread::liveCount() == threads + 2; }, 2000))
+            << "the old worker and listener are gone";
         stack.dispatcher().removeListener(&finalizer);
     }
     EXPECT_EQ(threads, platform::CThread::liveCount());
