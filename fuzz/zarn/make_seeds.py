@@ -133,7 +133,35 @@ def zip_seeds():
     write(target, "truncated", archive([("Track_1_1", track * 10)])[:-30])
 
 
+def text(number, value):
+    return nested(number, value.encode())
+
+
+def double(number, value):
+    return varint((number << 3) | 1) + struct.pack("<d", value)
+
+
+def metadata_seeds():
+    target = "zarn_metadata_fuzz"
+    info = (text(1, "Recorder") + text(2, "Plant") + field(3, 0x010203) + field(4, 1) + field(5, 2)
+            + field(6, 1700000000000) + field(7, 60) + text(8, "line 4") + field(9, 3) + text(15, "night shift"))
+    write(target, "file_info", b"\x00" + info)
+    write(target, "file_info_empty", b"\x00")
+    device = field(1, 7) + field(2, 3) + text(3, "press") + text(4, "SN-1") + text(5, "10.0.0.5") + text(6, "00:11")
+    write(target, "devices", b"\x01" + nested(1, device) + nested(1, field(1, 8) + field(2, 1)))
+    simple = nested(1, field(1, 5)) + nested(2, field(1, 1) + text(2, "speed") + field(3, 7) + field(4, 2))
+    history = (nested(1, nested(2, field(1, 9) + field(2, 1))) + nested(2, field(1, 2) + text(2, "trend") + field(3, 7))
+               + nested(3, double(1, 0.5) + double(2, 4.0) + double(3, 8.0)))
+    tesmar = (nested(1, nested(3, field(1, 1) + field(2, 3)) + nested(3, field(1, 2) + field(2, 4)))
+              + nested(2, field(1, 5) + field(3, 7)) + nested(4, field(5, 1))
+              + nested(5, field(1, 3) + field(2, 4) + fixed32(5, 1.5)))
+    write(target, "data_sources", b"\x02" + nested(1, simple) + nested(1, history) + nested(1, tesmar))
+    write(target, "data_sources_same_key", b"\x02" + nested(1, simple) + nested(1, simple))
+    write(target, "object_data", b"\x03" + nested(1, fixed32(1, 2.0)))
+
+
 if __name__ == "__main__":
+    metadata_seeds()
     index_seeds()
     reader_seeds()
     zip_seeds()
