@@ -17,6 +17,7 @@
 #include "parameters/mirl_file_encoder_decoder.h"
 #include "parameters/parameter_test_support.h"
 #include "parameters/write_list_checks.h"
+#include "fuzz_input.h"
 
 namespace {
 
@@ -24,32 +25,10 @@ using namespace kivUtilities;
 using fuzzing::checkWriteList;
 using fuzzing::require;
 
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : data(data), size(size) {}
-    bool empty() const { return position >= size; }
-    uint8_t byte() { return position < size ? data[position++] : 0; }
-    uint16_t u16() {
-        const uint16_t low = byte();
-        return static_cast<uint16_t>(low | (byte() << 8));
-    }
-    ByteArray bytes(size_t count) {
-        const size_t available = std::min(count, size - std::min(size, position));
-        ByteArray out(data + position, data + position + available);
-        position += available;
-        return out;
-    }
-
-private:
-    const uint8_t* data;
-    size_t size;
-    size_t position = 0;
-};
-
 constexpr uint32_t kFailures[] = {ResultCode::ERR_TIME_OUT, ResultCode::CANCEL, ResultCode::ERR_NOT_CONNECTED};
 
 // The next answer for `request`, or the device's own when `repeat` still runs.
-RequestOutcome answerFor(const CKivMessageInstance& request, const testing::SimulatedDevice& device, Input& input,
+RequestOutcome answerFor(const CKivMessageInstance& request, const testing::SimulatedDevice& device, FuzzInput& input,
                          unsigned& repeat) {
     if (repeat > 0 || input.empty()) {
         if (repeat > 0) --repeat;
@@ -111,7 +90,7 @@ void decodeObjects(const MessagePairs& pairs) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::vector<CKivConnectionFacts> devices = testing::fixedDevices();
     if (size < 3 || size > 16384) return 0;
-    Input input(data, size);
+    FuzzInput input(data, size);
     testing::SimulatedDevice device(devices[input.byte() % devices.size()]);
     const uint16_t fieldbus = input.u16();
     device.fieldbus = testing::fieldbusBlock(device.facts.ieProtocolVersion() == 0x200 ? 0x200 : 0x100,
