@@ -452,6 +452,11 @@ bool DataSourcePrivate::fromMessage(const Zarn::DataSource& message)
     const Zarn::DataSource_Specialization& special = message.specialization();
     using Kind = Zarn::DataSource_Specialization::TypeCase;
     if (special.type_case() == Kind::kNoSpecialization && special.nospecialization()) {
+        // A history source is written with its history type only, so a record without one
+        // would load into a source that can never be saved again.
+        if (dataType == DATA_HISTORY) {
+            return fail("Invalid HistoryDataType specialization.");
+        }
         return true;
     }
     auto held = [&special](Kind kind, int32_t value) { return special.type_case() == kind ? value : 0; };
