@@ -4,10 +4,10 @@
 // gives the same bytes. The first byte picks the member.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "fuzz_samples.h"
 #include "private/fileinfoprivate.h"
 #include "private/objectdataprivate.h"
 #include "zarn/datasourcecollection.h"
@@ -17,12 +17,7 @@ using namespace ruk::zarn;
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
+using zarn_fuzz::check;
 
 template <class Member, class Make>
 void exercise(const std::string& bytes, Make make)
