@@ -1,5 +1,8 @@
-// Input layout: one byte choosing the protocol version, the file name up to the first
-// newline, then the image. Checks the version parser's contract and the transfer blocks.
+// Input layout: one byte choosing the protocol version (bit 0) and whether the image is
+// stretched to the size limit (bit 1; bits 2-4 then pick a length from two below the
+// limit to two above it, the image's bytes first and 0xFF after), the file name up to the
+// first newline, then the image. Checks the version parser's contract and the transfer
+// blocks.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const void* newline = std::memchr(rest, '\n', restSize);
     const size_t nameSize = newline ? static_cast<size_t>(static_cast<const uint8_t*>(newline) - rest) : restSize;
     const std::string name(reinterpret_cast<const char*>(rest), nameSize);
-    const ByteArray image(rest + std::min(restSize, nameSize + 1), rest + restSize);
+    ByteArray image(rest + std::min(restSize, nameSize + 1), rest + restSize);
+    if (data[0] & 2) {
+        const size_t stretched = CLDRFirmware_ForZJ::kMaxImageSize - 2 + ((data[0] >> 2) & 7) % 5;
+        image.resize(std::max(image.size(), stretched), 0xFF);
+    }
 
     CLDRFirmware_ForZJ firmware(image, name, protocolVersion);
     uint32_t version = 0xFFFFFFFF;

@@ -55,3 +55,6 @@ write("firmware_ldr_fuzzer", "rev_name", b"\x00fw_kiv_0.7.24.rev\n" + ldr_image(
 write("firmware_ldr_fuzzer", "late_signature", b"\x01zozEz_1.2.3.ldr\n" + ldr_image(300, signature_at=266, pair=b"\x26\x02"))
 write("firmware_ldr_fuzzer", "header", b"\x01anything\n" + ldr_image(48, version=(2, 0, 5)))
 write("firmware_ldr_fuzzer", "skipped_run", b"\x00zozEz_10.20.30.40.ldr_1.256.0.x_2.3.4.y\n" + ldr_image(512))
+# Stretched to the image-size limit: bit 1 set, bits 2-4 pick the length.
+write("firmware_ldr_fuzzer", "at_limit", bytes([0x01 | 0x02 | (2 << 2)]) + b"zozEz_1.2.3.ldr\n" + ldr_image(300, signature_at=266, pair=b"\x26\x02"))
+write("firmware_ldr_fuzzer", "above_limit", bytes([0x02 | (3 << 2)]) + b"zozEz_1.2.3.ldr\n" + ldr_image(64))

@@ -1,11 +1,11 @@
 // The whole road of a .mirl file from outside: parsing, both block decoders, loading into
 // a parameter set and the write list for fixed devices. Every result must be a code the
 // file layer can give, memory must stay bounded by the input, and a write list may hold
-// only records that the device itself reads as its parameters.
+// only records that the device itself reads as its parameters. What decodes encodes
+// again to bytes that decode to the same (file, both block kinds, a loaded set).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <set>
 
 #include "kivUtilities/result.h"
 #include "parameters/kiv_parameters.h"
@@ -13,39 +13,20 @@
 #include "parameters/mirl_file_encoder_decoder.h"
 #include "parameters/record_sizes.h"
 #include "parameters/parameter_test_support.h"
-#include "protocol/special_telegrams.h"
+#include "parameters/write_list_checks.h"
 
 namespace {
 
 using namespace kivUtilities;
 
-void require(bool condition) {
-    if (!condition) std::abort();
-}
-
-bool oneOf(uint32_t code, std::initializer_list<uint32_t> allowed) {
-    for (uint32_t a : allowed)
-        if (a == code) return true;
-    return false;
-}
+using fuzzing::checkWriteList;
+using fuzzing::oneOf;
+using fuzzing::require;
 
 const std::initializer_list<uint32_t> kParseCodes = {0, ResultCode::ERR_NOT_SUPPORTED, ResultCode::ERR_FILE_READ,
                                                      ResultCode::ERR_PROJECT_OLDER, ResultCode::ERR_PROJECT_NEWER};
 const std::initializer_list<uint32_t> kBlockCodes = {0, ResultCode::ERR_FILE_READ, ResultCode::ERR_PROJECT_OLDER,
                                                      ResultCode::ERR_PROJECT_NEWER, ResultCode::ERR_INVALID_DATA};
-const std::initializer_list<uint32_t> kWriteCodes = {
-    0,
-    ResultCode::ERR_INVALID_ACTION,
-    ResultCode::ERR_FILE_READ,
-    ResultCode::ERR_PROJECT_OLDER,
-    ResultCode::ERR_PROJECT_NEWER,
-    ResultCode::ERR_INVALID_DATA,
-    ResultCode::ERR_UNSUPPORTED_PROTOCOL_VERSION,
-    ResultCode::ERR_NO_DATA,
-    ResultCode::ERR_PARAMETERSET_HAS_ERRORS,
-    ResultCode::ERR_PARAMETERSET_HAS_WARNINGS,
-    ResultCode::ERR_UNSUPPORTED_FIRMWARE_VERSION,
-};
 
 size_t payloadBytes(const MessagePairs& pairs) {
     size_t total = 0;
@@ -53,61 +34,44 @@ size_t payloadBytes(const MessagePairs& pairs) {
     return total;
 }
 
-uint32_t bigEndian32(const ByteArray& p, size_t at) {
-    return (static_cast<uint32_t>(p[at]) << 24) | (static_cast<uint32_t>(p[at + 1]) << 16) |
-           (static_cast<uint32_t>(p[at + 2]) << 8) | p[at + 3];
+bool sameLomtool(const LomtoolParameterBlock& a, const LomtoolParameterBlock& b) {
+    return a.minFirmwareVersion == b.minFirmwareVersion && a.maxFirmwareVersion == b.maxFirmwareVersion &&
+           a.minFieldbusProtocolVersion == b.minFieldbusProtocolVersion &&
+           a.maxFieldbusProtocolVersion == b.maxFieldbusProtocolVersion && a.warningCount == b.warningCount &&
+           a.errorCount == b.errorCount && a.messages == b.messages;
 }
 
-// Whatever goes to the fieldbus tunnel (id 73) is one parameter block or nothing: the start
-// telegram of the block's protocol version, pages 1000 on in order that hold the whole
-// block with its checksum, then the end telegram.
-void checkFieldbusFrame(const MessageList& list) {
-    MessageList tunnel;
-    for (const CKivMessageInstance& message : list)
-        if (message.id == 73) tunnel.push_back(message);
-    if (tunnel.empty()) return;
-    require(tunnel.size() >= 3);
-    const CKivMessageInstance& header = tunnel[1];
-    require(header.index == 1000 && header.payload.size() == 256);
-    const uint32_t version = bigEndian32(header.payload, 0);
-    const uint64_t length = bigEndian32(header.payload, 4);
-    require(version == 0x100 || version == 0x200);
-    const uint64_t pages = (length + 12 + 255) / 256;
-    require(length > 0 && pages <= 101 && tunnel.size() == pages + 2);
-    require(tunnel.front() == nKIV::createFieldbusTelegram(1, version));
-    require(tunnel.back() == nKIV::createFieldbusTelegram(3, version));
-    ByteArray block;
-    for (size_t i = 1; i <= pages; ++i) {
-        require(tunnel[i].index == 1000 + i - 1);
-        block.insert(block.end(), tunnel[i].payload.begin(), tunnel[i].payload.end());
-    }
-    uint32_t sum = 0;
-    for (uint64_t i = 0; i + 1 < length; i += 2) {
-        sum += static_cast<uint32_t>(block[12 + i] | (block[12 + i + 1] << 8));
-        sum = (sum & 0xFFFF) + (sum >> 16);
-    }
-    require(static_cast<uint16_t>(sum) == ((header.payload[8] << 8) | header.payload[9]));
+void checkFileRoundTrip(const CMirlFile& file) {
+    CMirlFile again;
+    require(again.setFromBinaryData(file.toBinaryData()) == 0);
+    require(again.blocks == file.blocks);
+    require(again.creator == file.creator && again.deviceTypeCode == file.deviceTypeCode);
+    require(again.toBinaryData() == file.toBinaryData());
 }
 
-void checkWriteList(CKivParameters& set, const CKivConnectionFacts& device) {
-    const auto written = set.messagesForWritingToDevice(&device);
-    require(oneOf(written.first, kWriteCodes));
-    if (written.first != 0) {
-        require(written.second.empty());
-        return;
+// The type-3 block has no encoder in the library; the tests' builder writes it from the
+// block layout.
+void checkBlockRoundTrips(const std::pair<uint32_t, MessagePairs>& pairs,
+                          const std::pair<uint32_t, LomtoolParameterBlock>& lomtool) {
+    if (pairs.first == 0) {
+        const auto again = CMirlFileEncoderDecoder::decodeBlock_KivParameterRawMessagesReadFromDevice(
+            CMirlFileEncoderDecoder::encodeBlock_KivParameterRawMessagesReadFromDevice(pairs.second));
+        require(again.first == 0 && again.second == pairs.second);
     }
-    // The records the device answers its read requests with, and what the set adds.
-    std::set<uint16_t> allowed{79};
-    for (const CKivMessageInstance& request : set.requestMessagesForReadingFromDevice(&device))
-        allowed.insert(static_cast<uint16_t>(request.id - 1));
-    const bool fromRead = set.mirlFile().countBlocksOfType(CMirlFile::kBlockReadFromDevice) == 1;
-    for (const CKivMessageInstance& message : written.second) {
-        require(allowed.count(message.id) == 1);
-        uint32_t size = 0;
-        if (fixedPayloadSize(message.id, size)) require(message.payload.size() == size);
-        if (fromRead) require(message.id != 2 && message.id != 59 && message.id != 80);
+    if (lomtool.first == 0) {
+        const auto again =
+            CMirlFileEncoderDecoder::decodeBlock_KivParameterRawMessagesCreatedByLomtool(testing::lomtoolBlock(lomtool.second));
+        require(again.first == 0 && sameLomtool(again.second, lomtool.second));
     }
-    checkFieldbusFrame(written.second);
+}
+
+void checkSetRoundTrip(const CKivParameters& set, const CKivConnectionFacts& device) {
+    const auto stored = set.toBinaryData();
+    require(stored.first == 0);
+    std::unique_ptr<CKivParameters> again = CKivParameters::create(&device);
+    require(again->setFromFileContents(stored.second) == 0);
+    require(again->mirlFile().blocks == set.mirlFile().blocks);
+    require(again->messagePairs() == set.messagePairs());
 }
 
 }  // namespace
@@ -116,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ByteArray bytes(data, data + size);
 
     CMirlFile file;
-    require(oneOf(file.setFromBinaryData(bytes), kParseCodes));
+    const uint32_t parsed = file.setFromBinaryData(bytes);
+    require(oneOf(parsed, kParseCodes));
+    if (parsed == 0) checkFileRoundTrip(file);
     for (const MirlBlock& block : file.blocks) {
         require(block.data.size() <= size);
         const auto pairs = CMirlFileEncoderDecoder::decodeBlock_KivParameterRawMessagesReadFromDevice(block.data);
@@ -125,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto lomtool = CMirlFileEncoderDecoder::decodeBlock_KivParameterRawMessagesCreatedByLomtool(block.data);
         require(oneOf(lomtool.first, kBlockCodes));
         require(lomtool.second.messages.size() <= block.data.size() / 8);
+        checkBlockRoundTrips(pairs, lomtool);
     }
 
     static const std::vector<CKivConnectionFacts> devices = testing::fixedDevices();
@@ -134,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint32_t loaded = set->setFromFileContents(bytes);
         require(oneOf(loaded, kParseCodes) || oneOf(loaded, kBlockCodes));
         if (loaded != 0) continue;
+        checkSetRoundTrip(*set, device);
         set->isParameterCompatibleForWritingToDevice(&device);
         checkWriteList(*set, device);
     }

@@ -14,33 +14,12 @@
 #include <vector>
 
 #include "protocol/spectrum_parser.h"
+#include "fuzz_input.h"
 
 namespace {
 
 using kivUtilities::ByteArray;
 using kivUtilities::CKivMessageInstance;
-
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : data(data), size(size) {}
-    bool empty() const { return position >= size; }
-    uint8_t byte() { return position < size ? data[position++] : 0; }
-    uint16_t u16() {
-        const uint16_t low = byte();
-        return static_cast<uint16_t>(low | (byte() << 8));
-    }
-    ByteArray bytes(size_t count) {
-        const size_t available = std::min(count, size - std::min(size, position));
-        ByteArray out(data + position, data + position + available);
-        position += available;
-        return out;
-    }
-
-private:
-    const uint8_t* data;
-    size_t size;
-    size_t position = 0;
-};
 
 // The assembly rules, written plainly.
 class Model {
@@ -93,7 +72,7 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Input input(data, size);
+    FuzzInput input(data, size);
     kivUtilities::PRGStandardParser parser;
     Model model;
     uint32_t counter = 0;

@@ -3,10 +3,10 @@
 // byte picks the kind.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "fuzz_samples.h"
 #include "private/datatrackindexprivate.h"
 #include "zarn/counterdata.h"
 #include "zarn/historydata.h"
@@ -18,12 +18,7 @@ using namespace ruk::zarn;
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
+using zarn_fuzz::check;
 
 template <class Index, class Sample>
 void exercise(const std::string& bytes)

@@ -165,6 +165,47 @@ TEST(CKivParametersFinish, MissingVersionRecordIsRefused) {
     EXPECT_EQ(readFromDevice(shortRecord, device), ResultCode::ERR_INVALID_DATA);
 }
 
+// Found by fuzzing the read: a set stored such an answer, reported the read as done, and
+// wrote a file that no set could load again.
+TEST(CKivParametersRead, RecordOfTheWrongSizeEndsTheReadWithNothingStored) {
+    struct Case {
+        CKivConnectionFacts device;
+        uint16_t requestId;
+        uint16_t index;
+        CKivMessageInstance answer;
+        size_t catalogueSize;
+    };
+    const CKivConnectionFacts standard = CKivConnectionFacts::device(kStandard, 0x906, 9);
+    const CKivConnectionFacts fieldbus =
+        CKivConnectionFacts::device(kFieldbus, 0x20000, 9).setIeProtocolVersion(0x200);
+    const CKivConnectionFacts tesmar = CKivConnectionFacts::device(kTesmar, 0x20003, 9);
+    const Case cases[] = {
+        {standard, 29, 1, CKivMessageInstance(28, 1, ByteArray(99, 7)), 100},  // object record one short
+        {fieldbus, 74, 1000, CKivMessageInstance(73, 1000, ByteArray(16, 0)), 256},  // fieldbus page
+        {standard, 31, 0, CKivMessageInstance(0, 0, ByteArray{31, 0, 0, 0, 0xFB, 0xFF, 0, 0, 0, 0}), 8},  // long ACK -5
+        {tesmar, 3, 0, CKivMessageInstance(2, 0, ByteArray(49, 0)), 48},  // version one long
+    };
+    for (const Case& c : cases) {
+        SimulatedDevice device(c.device);
+        device.answers[{c.requestId, c.index}] = {c.answer, 0};
+        std::unique_ptr<CKivParameters> set = CKivParameters::create(&device.facts);
+        ASSERT_NE(set, nullptr);
+        TraceCapture trace;
+        EXPECT_EQ(readFromDevice(*set, device), ResultCode::ERR_INVALID_DATA) << c.requestId;
+        EXPECT_TRUE(set->messagePairs().empty()) << c.requestId;
+        EXPECT_TRUE(set->mirlFile().blocks.empty()) << c.requestId;
+        EXPECT_TRUE(trace.has(trace::kError, " payload bytes instead of " + std::to_string(c.catalogueSize)))
+            << c.requestId;
+
+        // The same device with right-sized answers reads, and its file loads again.
+        const SimulatedDevice clean(c.device);
+        std::unique_ptr<CKivParameters> read = CKivParameters::create(&clean.facts);
+        ASSERT_EQ(readFromDevice(*read, clean), 0u) << c.requestId;
+        std::unique_ptr<CKivParameters> loaded = CKivParameters::create(&clean.facts);
+        EXPECT_EQ(loaded->setFromFileContents(read->toBinaryData().second), 0u) << c.requestId;
+    }
+}
+
 TEST(CKivParametersFinish, MissingResponseLeavesTheFileUntouched) {
     const CKivConnectionFacts device = CKivConnectionFacts::device(kStandard, 0x906, 9);
     const SimulatedDevice simulated(device);

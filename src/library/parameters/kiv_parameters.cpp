@@ -8,6 +8,7 @@
 #include "parameters/mirl_file_encoder_decoder.h"
 #include "parameters/parameter_set_rules.h"
 #include "parameters/protocol_services.h"
+#include "parameters/record_sizes.h"
 
 namespace kivUtilities {
 std::unique_ptr<CKivParameters> CKivParameters::create(const IKivConnectionView* stack) {
@@ -80,10 +81,18 @@ uint32_t CKivParameters::storeReadAnswer(const CKivMessageInstance& request, con
                                          const char* function) {
     messagePairs_.push_back(MessagePair{request, outcome.first});
     uint32_t code = outcome.second;
+    uint32_t fixedSize = 0;
+    const CKivMessageInstance& response = outcome.first;
     if (code != 0) {
         KIV_TRACE(trace::kError, function, "Request failed with code " + std::to_string(code));
+    } else if (fixedPayloadSize(response.id, fixedSize) && response.payload.size() != fixedSize) {
+        // A stored record of the wrong size would make a file that no set loads again.
+        KIV_TRACE(trace::kError, function,
+                  "Response " + parameters::describeMessage(response) + " has " +
+                      std::to_string(response.payload.size()) + " payload bytes instead of " +
+                      std::to_string(fixedSize));
+        code = ResultCode::ERR_INVALID_DATA;
     } else {
-        const CKivMessageInstance& response = outcome.first;
         if (response.id != 0) return 0;
         const int32_t ack = response.ackCode();
         if (accepted(request, ack)) return 0;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "CounterDataTrackIndex.pb.h"
 #include "private/datasourceprivate.h"
 #include "private/deviceprivate.h"
 #include "private/fileprivate.h"
@@ -82,6 +83,37 @@ TEST(DataSourceSetupTest, SourceWithoutTrackTypeHasNoTrackAndCannotLoadOne)
     DataSourcePrivate object(1, 1, "o", DATA_OBJECT, DIMENSION_NONE);
     EXPECT_FALSE(object.setupDataTrack(track, index, nullptr));
     EXPECT_TRUE(object.track);
+}
+
+// A stored index whose second run is refused, over a track that lost its samples: the
+// first run must not survive, or the samples written next would be counted behind three
+// samples the track does not hold, and the saved file could not be cut into samples.
+TEST(DataSourceSetupTest, IndexThatStopsLoadingPartWayCountsNothing)
+{
+    Scratch scratch;
+    Zarn::CounterDataTrackIndex stored;
+    Zarn::CounterDataTrackIndex_Info& first = *stored.add_info();
+    first.set_entrysize(5);
+    first.set_entrycount(3);
+    stored.add_info()->set_index(3);  // entry size 0: refused
+    {
+        FileStream index(scratch.path("TrackIndex_1_7"), OpenModeWrite);
+        ASSERT_EQ(index.write(stored.SerializeAsString()), static_cast<int64_t>(stored.ByteSizeLong()));
+    }
+    FileStream track(scratch.path("Track_1_7"), OpenModeReadWrite);
+    FileStream index(scratch.path("TrackIndex_1_7"), OpenModeReadWriteReplace);
+    DataSourcePrivate source(1, 7, "c", DATA_COUNTER, DIMENSION_NONE);
+    EXPECT_FALSE(source.setupDataTrack(track, index, nullptr));
+    ASSERT_TRUE(source.track);
+    ASSERT_TRUE(source.track->index());
+    EXPECT_TRUE(source.track->index()->isEmpty());
+
+    auto counters = std::static_pointer_cast<DataTrackPrivate<CounterData>>(source.track);
+    ASSERT_TRUE(counters->write(CounterData(CounterValue{1000, 0, 5})));
+    ASSERT_TRUE(track.flush());
+    uint64_t indexed = 0;
+    ASSERT_TRUE(source.track->index()->indexedByteCount(indexed));
+    EXPECT_EQ(static_cast<int64_t>(indexed), track.size());
 }
 
 class DataSourceTest : public ::testing::Test {

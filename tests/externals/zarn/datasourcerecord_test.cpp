@@ -146,6 +146,48 @@ TEST(DataSourceRecordTest, SubobjectSourceHasNoSpecializationEitherWay)
     EXPECT_EQ(read.specialization, kUnsetEnum);
 }
 
+// A record that loads must save again; a history record saying it has no
+// specialization cannot, as a history source is written with its history type.
+TEST(DataSourceRecordTest, RecordWithoutSpecializationLoadsOnlyWhenItSavesAgain)
+{
+    for (int32_t type = DATA_OBJECT; type <= DATA_RAW_TESMAR; ++type) {
+        ScopedRecordingTrace trace;
+        Zarn::DataSource record;
+        record.mutable_info()->set_datatype(static_cast<Zarn::DataType>(type));
+        record.mutable_info()->set_deviceid(7);
+        record.mutable_id()->mutable_historyid()->set_objectid(9);
+        record.mutable_id()->mutable_historyid()->set_type(Zarn::HISTORY_AVERAGE);
+        record.mutable_specialization()->set_nospecialization(true);
+        DataSourcePrivate read;
+        if (type == DATA_HISTORY) {
+            ASSERT_FALSE(read.fromMessage(record));
+            EXPECT_EQ(lastText(trace), "Invalid HistoryDataType specialization. ");
+            EXPECT_EQ(trace.lines().back().function, "ruk::zarn::DataSourcePrivate::fromMessage");
+            continue;
+        }
+        ASSERT_TRUE(read.fromMessage(record)) << type;
+        EXPECT_EQ(read.specialization, kUnsetEnum) << type;
+        Zarn::DataSource written;
+        EXPECT_TRUE(read.toMessage(written)) << type;
+    }
+
+    // The same history record in a list stops the list there, as any refused record does.
+    Zarn::DataSources stored;
+    Zarn::DataSource& fine = *stored.add_datasources();
+    fine.mutable_info()->set_datatype(Zarn::DATA_HISTORY);
+    fine.mutable_id()->mutable_historyid()->set_type(Zarn::HISTORY_SPEED);
+    fine.mutable_specialization()->set_historicaldatatype(Zarn::HISTORY_SPEED);
+    Zarn::DataSource& unsaveable = *stored.add_datasources();
+    unsaveable = fine;
+    unsaveable.mutable_id()->mutable_historyid()->set_objectid(3);
+    unsaveable.mutable_specialization()->set_nospecialization(true);
+    DataSourceCollection sources;
+    EXPECT_FALSE(sources.fromMessage(stored));
+    ASSERT_EQ(sources.count(), 1u);
+    Zarn::DataSources again;
+    EXPECT_TRUE(sources.toMessage(again));
+}
+
 TEST(DataSourceRecordTest, WritingRefusesValuesOutsideTheirRanges)
 {
     struct Case {

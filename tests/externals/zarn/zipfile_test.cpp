@@ -1,6 +1,7 @@
 #include "zarn/zipfile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -188,6 +189,27 @@ TEST_F(ZipFileTest, ExtractDoesNotFollowLinksPlantedInTheDestination)
     EXPECT_FALSE(zip.extract("file", destination()));
     EXPECT_EQ(readFile(scratch.path("outside/target")), "untouched");
     EXPECT_EQ(PathUtil::listFiles(scratch.path("outside"), true), std::vector<std::string>{"target"});
+}
+
+// A hard link is a regular file to every check on its path: emptying it at open would
+// empty the file outside as well, and the member would be written into it.
+TEST_F(ZipFileTest, ExtractWritesNeitherThroughAHardLinkNorIntoAFifo)
+{
+    ASSERT_EQ(PathUtil::createDirectories(scratch.path("outside")), 0);
+    writeFile(scratch.path("outside/target"), "untouched");
+    ASSERT_EQ(::link(scratch.path("outside/target").c_str(), (destination() + "/linked").c_str()), 0);
+    ASSERT_EQ(::mkfifo((destination() + "/fifo").c_str(), 0600), 0);
+    writeFile(destination() + "/plain", "an older working file, longer than the member");
+    writeRawArchive(archive(), {{"linked", "through a link"}, {"fifo", "into a fifo"}, {"plain", "member"}});
+
+    ZipFile zip(archive());
+    ASSERT_TRUE(zip.open());
+    EXPECT_FALSE(zip.extract("linked", destination()));
+    EXPECT_FALSE(zip.extract("fifo", destination()));
+    EXPECT_EQ(readFile(scratch.path("outside/target")), "untouched");
+    // A working file of its own is still written over.
+    EXPECT_TRUE(zip.extract("plain", destination()));
+    EXPECT_EQ(readFile(destination() + "/plain"), "member");
 }
 
 TEST_F(ZipFileTest, ExtractMakesNoDirectoryThroughALinkPlantedInTheDestination)

@@ -51,11 +51,24 @@ float narrow(double value)
     return static_cast<float>(value);
 }
 
-template <class T, class Index>
-std::shared_ptr<DataTrackPrivate<T>> makeTrack(FileStream& stream)
+// A new index without runs for a track of the data type; none for a type without one.
+std::shared_ptr<DataTrackIndex> emptyIndex(DataType type)
+{
+    switch (type) {
+    case DATA_OBJECT: return std::make_shared<ObjectDataTrackIndex>();
+    case DATA_HISTORY: return std::make_shared<HistoryDataTrackIndex>();
+    case DATA_COUNTER: return std::make_shared<CounterDataTrackIndex>();
+    case DATA_RAW: return std::make_shared<RawDataTrackIndex>();
+    case DATA_RAW_TESMAR: return std::make_shared<RawDataTesmarTrackIndex>();
+    default: return nullptr;
+    }
+}
+
+template <class T>
+std::shared_ptr<DataTrackPrivate<T>> makeTrack(FileStream& stream, DataType type)
 {
     std::shared_ptr<DataTrackPrivate<T>> track = std::make_shared<DataTrackPrivate<T>>(&stream);
-    track->setIndex(std::make_shared<Index>());
+    track->setIndex(emptyIndex(type));
     return track;
 }
 
@@ -134,26 +147,26 @@ bool DataSourcePrivate::setupDataTrack(FileStream& trackStream,
     setDataTrackListener(listener);
     switch (dataType) {
     case DATA_OBJECT:
-        track = makeTrack<ObjectData, ObjectDataTrackIndex>(trackStream);
+        track = makeTrack<ObjectData>(trackStream, dataType);
         break;
     case DATA_HISTORY:
-        track = makeTrack<HistoryData, HistoryDataTrackIndex>(trackStream);
+        track = makeTrack<HistoryData>(trackStream, dataType);
         break;
     case DATA_IO:
         track = std::make_shared<DataTrackPrivate<IOData>>(&trackStream);
         break;
     case DATA_COUNTER:
-        track = makeTrack<CounterData, CounterDataTrackIndex>(trackStream);
+        track = makeTrack<CounterData>(trackStream, dataType);
         break;
     case DATA_SPECTRUM:
         track = std::make_shared<DataTrackPrivate<SpectrumData>>(&trackStream);
         break;
     case DATA_RAW:
-        track = makeTrack<RawData, RawDataTrackIndex>(trackStream);
+        track = makeTrack<RawData>(trackStream, dataType);
         break;
     case DATA_RAW_TESMAR: {
         std::shared_ptr<DataTrackPrivate<RawDataTesmar>> tesmar =
-            makeTrack<RawDataTesmar, RawDataTesmarTrackIndex>(trackStream);
+            makeTrack<RawDataTesmar>(trackStream, dataType);
         // Weak: a track handle may hold the track a moment longer than its source lives.
         std::weak_ptr<DataSourcePrivate> source = weak_from_this();
         tesmar->setSampleCheck([source](const RawDataTesmar& sample) {
@@ -187,6 +200,10 @@ bool DataSourcePrivate::setupDataTrack(FileStream& trackStream, FileStream& inde
     }
     const bool loaded = track->index()->load(indexStream);
     if (!loaded) {
+        // A load that stopped part-way keeps the runs read before the refused one; they
+        // may count bytes the track does not hold, and samples written later would be
+        // counted behind them. The track goes on with an index that counts nothing.
+        track->setIndex(emptyIndex(dataType));
         return false;
     }
     switch (dataType) {
@@ -452,6 +469,11 @@ bool DataSourcePrivate::fromMessage(const Zarn::DataSource& message)
     const Zarn::DataSource_Specialization& special = message.specialization();
     using Kind = Zarn::DataSource_Specialization::TypeCase;
     if (special.type_case() == Kind::kNoSpecialization && special.nospecialization()) {
+        // A history source is written with its history type only, so a record without one
+        // would load into a source that can never be saved again.
+        if (dataType == DATA_HISTORY) {
+            return fail("Invalid HistoryDataType specialization.");
+        }
         return true;
     }
     auto held = [&special](Kind kind, int32_t value) { return special.type_case() == kind ? value : 0; };

@@ -335,15 +335,21 @@ std::FILE* PathUtil::openForWritingNoFollow(const std::string& path)
         errno = EINVAL;
         return nullptr;
     }
-    // O_NONBLOCK: a FIFO slipped in after the check must not block the open.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    // O_NONBLOCK: a FIFO slipped in after the check must not block the open. No O_TRUNC:
+    // the file is emptied only once it is known to be a regular file with no other name,
+    // since a hard link would carry the cut and the write to a file elsewhere.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
         return nullptr;
     }
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
         ::close(fd);
         errno = EINVAL;
+        return nullptr;
+    }
+    if (::ftruncate(fd, 0) != 0) {
+        ::close(fd);
         return nullptr;
     }
     std::FILE* file = ::fdopen(fd, "wb");

@@ -53,8 +53,8 @@ public:
     // (a path of components below base), creating the missing ones. False when a
     // component is a symbolic link or no directory; nothing is created through a link.
     static bool createPlainDirectoriesBelow(const std::string& base, const std::string& relative);
-    // Creates or truncates a regular file for writing; refuses to follow a symbolic link
-    // at the path itself. Null on failure (errno tells why).
+    // Creates or truncates a regular file for writing; refuses a symbolic link at the path
+    // itself and a file with another hard link. Null on failure (errno tells why).
     static std::FILE* openForWritingNoFollow(const std::string& path);
 };
 
