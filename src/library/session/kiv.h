@@ -29,6 +29,7 @@
 namespace kivUtilities {
 
 class CKivCmdConnectByMAC;
+class CKivCmdReadParameters;
 
 class CKiv final : public IKiv {
 public:
@@ -141,6 +142,9 @@ public:
 
     // For the session's own operations and the readers.
     void setupCommand(CAbstractKivCmd* command);
+    // A parameter read in bytes mode, wired like the session's own commands; the caller
+    // takes ownership.
+    CKivCmdReadParameters* createCmdReadParameters();
     uint32_t runCommandSynchronous(std::shared_ptr<CAbstractKivCmd>& command, WaitFunction wait);
     bool isCancelRequested() const { return cancelRequested_.load() != 0; }
     // Set by a history read's cancel; cleared at the start of every run.
