@@ -84,6 +84,11 @@ void SimulatedDevice::setDefault(Action action) {
     default_ = std::move(action);
 }
 
+void SimulatedDevice::setResponder(Responder responder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    responder_ = std::move(responder);
+}
+
 void SimulatedDevice::setPayloadSize(uint16_t id, size_t size) {
     std::lock_guard<std::mutex> lock(mutex_);
     payloadSizes_[id] = size;
@@ -200,12 +205,18 @@ void SimulatedDevice::readClient() {
 
 void SimulatedDevice::handleFrame(uint16_t id, uint16_t index, Bytes payload) {
     Action action;
+    Responder responder;
+    std::optional<LoggedFrame> unscripted;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         log_.push_back(LoggedFrame{Clock::now(), connection_, id, index, payload});
         auto found = rules_.find({id, index});
         if (found == rules_.end()) {
             action = default_;
+            if (responder_) {
+                responder = responder_;
+                unscripted = log_.back();
+            }
         } else {
             Rule& rule = found->second;
             if (rule.seen < rule.perOccurrence.size())
@@ -215,6 +226,9 @@ void SimulatedDevice::handleFrame(uint16_t id, uint16_t index, Bytes payload) {
             ++rule.seen;
         }
         changed_.notify_all();
+    }
+    if (responder) {
+        if (std::optional<Action> answer = responder(*unscripted)) action = std::move(*answer);
     }
     ++framesThisConnection_;
     if (closeAfter_ > 0 && framesThisConnection_ >= closeAfter_) {
