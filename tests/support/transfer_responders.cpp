@@ -142,14 +142,9 @@ void FieldbusSettingsModule::setBlock(const Bytes& block) {
 
 std::optional<Action> FieldbusSettingsModule::answer(const LoggedFrame& frame) {
     const bool page = frame.index >= kPageFirst && frame.index <= kPageLast;
-    const bool telegram = frame.id == kTunnel && frame.index == kTelegramIndex && frame.payload.size() > 12;
-    if (!(page && (frame.id == 74 || frame.id == kTunnel)) && !telegram) return std::nullopt;
+    if (!page || (frame.id != 74 && frame.id != kTunnel)) return std::nullopt;
     if (std::optional<Action> scripted = script.answer(frame)) return scripted;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (telegram) {
-        telegrams_.push_back(frame.payload[12]);
-        return Action::ack(frame.id, frame.index, 0);
-    }
     if (frame.id == kTunnel) {
         written_[frame.index] = frame.payload;
         return Action::ack(frame.id, frame.index, 0);
@@ -163,11 +158,6 @@ std::optional<Action> FieldbusSettingsModule::answer(const LoggedFrame& frame) {
 Bytes FieldbusSettingsModule::written() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return concatenated(written_);
-}
-
-std::vector<uint8_t> FieldbusSettingsModule::telegrams() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return telegrams_;
 }
 
 }  // namespace kivtest

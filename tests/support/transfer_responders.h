@@ -81,22 +81,20 @@ private:
 };
 
 // The fieldbus module's settings pages: id 74 at index 2000 + p is answered with page p
-// of `block` (zero-filled), id 73 at those indexes is stored and acknowledged, the tunnel
-// telegrams are acknowledged.
+// of `block` (zero-filled), id 73 at those indexes is stored and acknowledged. The tunnel
+// telegrams are the FirmwareSink's.
 class FieldbusSettingsModule {
 public:
     void setBlock(const Bytes& block);
     std::optional<Action> answer(const LoggedFrame& frame);
     // The pages received, concatenated in index order.
     Bytes written() const;
-    std::vector<uint8_t> telegrams() const;
     FrameScript script;
 
 private:
     mutable std::mutex mutex_;
     Bytes block_;
     std::map<uint16_t, Bytes> written_;
-    std::vector<uint8_t> telegrams_;
 };
 
 }  // namespace kivtest
