@@ -89,6 +89,11 @@ void SimulatedDevice::setResponder(Responder responder) {
     responder_ = std::move(responder);
 }
 
+void SimulatedDevice::setLogging(bool logging) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    logging_ = logging;
+}
+
 void SimulatedDevice::setPayloadSize(uint16_t id, size_t size) {
     std::lock_guard<std::mutex> lock(mutex_);
     payloadSizes_[id] = size;
@@ -209,13 +214,13 @@ void SimulatedDevice::handleFrame(uint16_t id, uint16_t index, Bytes payload) {
     std::optional<LoggedFrame> unscripted;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        log_.push_back(LoggedFrame{Clock::now(), connection_, id, index, payload});
+        LoggedFrame frame{Clock::now(), connection_, id, index, std::move(payload)};
         auto found = rules_.find({id, index});
         if (found == rules_.end()) {
             action = default_;
             if (responder_) {
                 responder = responder_;
-                unscripted = log_.back();
+                unscripted = frame;
             }
         } else {
             Rule& rule = found->second;
@@ -225,6 +230,7 @@ void SimulatedDevice::handleFrame(uint16_t id, uint16_t index, Bytes payload) {
                 action = rule.thereafter ? *rule.thereafter : default_;
             ++rule.seen;
         }
+        if (logging_) log_.push_back(std::move(frame));
         changed_.notify_all();
     }
     if (responder) {

@@ -77,6 +77,8 @@ public:
     // the action or nothing. It runs on the device thread, one frame at a time.
     using Responder = std::function<std::optional<Action>(const LoggedFrame&)>;
     void setResponder(Responder responder);
+    // While false the device keeps no log of received frames (for long benchmark runs).
+    void setLogging(bool logging);
     // Payload bytes the device reads after a header of this id (default: the catalogue).
     void setPayloadSize(uint16_t id, size_t size);
     // Answers version requests with this identity from now on (and the fieldbus state page
@@ -157,6 +159,7 @@ private:
     std::map<std::pair<uint16_t, uint16_t>, Rule> rules_;
     Action default_;
     Responder responder_;
+    bool logging_ = true;
     std::map<uint16_t, size_t> payloadSizes_;
 
     mutable std::mutex mutex_;  // guards every member the device thread shares

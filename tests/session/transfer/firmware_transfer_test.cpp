@@ -148,7 +148,9 @@ TEST_P(RevisionTest, VersionAgainstBoardRevision) {
     writeFile(file, toBytes(image));
     CKivCmdWriteFirmware_ForZJ cmd(&stack, file);
     EXPECT_EQ(std::get<2>(GetParam()), cmd.execute());
-    if (std::get<2>(GetParam()) != 0) EXPECT_TRUE(sent().empty());
+    if (std::get<2>(GetParam()) != 0) {
+        EXPECT_TRUE(sent().empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
