@@ -32,9 +32,9 @@ Bytes padded(Bytes bytes) {
 // part, a fill byte to an even length, zeros up to the next whole block (one more block
 // when it already ends on one).
 Bytes moduleImageOf(const Bytes& part, uint32_t protVersion) {
-    Bytes image(16, 0);
+    Bytes image(16 + part.size(), 0);
     for (int i = 0; i < 4; ++i) image[12 + i] = static_cast<uint8_t>(part.size() >> (24 - 8 * i));
-    image.insert(image.end(), part.begin(), part.end());
+    std::copy(part.begin(), part.end(), image.begin() + 16);
     if (image.size() % 2) image.push_back(0);
     ie::putHeader(image, protVersion);
     image.resize(image.size() + 256 - image.size() % 256, 0);

@@ -118,6 +118,18 @@ bool CKivCmdWriteFirmware_ForZJ::isFirmwareCompatibleWithDevice(uint32_t version
     return false;
 }
 
+uint32_t CKivCmdWriteFirmware_ForZJ::versionRefusal(uint32_t version, const char* function) const {
+    if (!isSupported(version)) {
+        refusal(function, "This firmware is not supported", ResultCode::ERR_UNSUPPORTED_FIRMWARE_VERSION);
+        return ResultCode::ERR_UNSUPPORTED_FIRMWARE_VERSION;
+    }
+    if (!isFirmwareCompatibleWithDevice(version)) {
+        refusal(function, "This firmware is not compatible with the device", ResultCode::ERR_INCOMPATIBLE_DEVICE);
+        return ResultCode::ERR_INCOMPATIBLE_DEVICE;
+    }
+    return 0;
+}
+
 uint32_t CKivCmdWriteFirmware_ForZJ::execute() {
     static const char* const kFunction = KIV_FW_FUNCTION("execute");
     if (!isFirmwareFile()) {
@@ -178,14 +190,7 @@ uint32_t CKivCmdWriteFirmware_ForZJ::readCompoundFirmwareFromFile(MessageList& i
         return ResultCode::ERR_INVALID_DATA;
     }
     KIV_TRACE(trace::kInformation, kFunction, "Firmware version (file) : " + versionText(version));
-    if (!isSupported(version)) {
-        refusal(kFunction, "This firmware is not supported", ResultCode::ERR_UNSUPPORTED_FIRMWARE_VERSION);
-        return ResultCode::ERR_UNSUPPORTED_FIRMWARE_VERSION;
-    }
-    if (!isFirmwareCompatibleWithDevice(version)) {
-        refusal(kFunction, "This firmware is not compatible with the device", ResultCode::ERR_INCOMPATIBLE_DEVICE);
-        return ResultCode::ERR_INCOMPATIBLE_DEVICE;
-    }
+    if (uint32_t r = versionRefusal(version, kFunction)) return r;
     KIV_TRACE(trace::kInformation, kFunction, "Reading firmware file...");
 
     const std::string ldrName = container->ldrEntries().front();
@@ -259,14 +264,7 @@ uint32_t CKivCmdWriteFirmware_ForZJ::readLdrFirmwareFromFile(MessageList& device
     CLDRFirmware_ForZJ image(bytes, fileName, commStack->protocolVersion());
     const uint32_t version = image.fwVersion();
     KIV_TRACE(trace::kInformation, kFunction, "Firmware version (file) : " + versionText(version));
-    if (!isSupported(version)) {
-        refusal(kFunction, "This firmware is not supported", ResultCode::ERR_UNSUPPORTED_FIRMWARE_VERSION);
-        return ResultCode::ERR_UNSUPPORTED_FIRMWARE_VERSION;
-    }
-    if (!isFirmwareCompatibleWithDevice(version)) {
-        refusal(kFunction, "This firmware is not compatible with the device", ResultCode::ERR_INCOMPATIBLE_DEVICE);
-        return ResultCode::ERR_INCOMPATIBLE_DEVICE;
-    }
+    if (uint32_t r = versionRefusal(version, kFunction)) return r;
     if (!image.isValidImage()) {
         refusal(kFunction, "the internal validity check of the firmware failed", ResultCode::ERR_INVALID_FILE);
         return ResultCode::ERR_INVALID_FILE;

@@ -48,6 +48,8 @@ public:
     int64_t probeTimeoutMs = 1000;
 
 private:
+    // 0 when the library supports the version and the device's board takes it.
+    uint32_t versionRefusal(uint32_t version, const char* function) const;
     uint32_t sendBlock(const RawMessage& message, const char* function);
     uint32_t sendDevicePart(MessageList& deviceList, int32_t& done, int32_t total, const char* function);
 };
