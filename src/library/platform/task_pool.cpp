@@ -24,16 +24,13 @@ struct CPoolTask::State {
 
     void run() {
         runner.store(std::this_thread::get_id());
-        {
-            // Destroyed before the task counts as finished: a waiter may free what the
-            // captures refer to as soon as it returns.
-            std::function<void()> fn = std::move(body);
-            body = nullptr;
-            try {
-                fn();
-            } catch (...) {
-            }
+        try {
+            body();
+        } catch (...) {
         }
+        // Destroyed before the task counts as finished: a waiter may free what the
+        // captures refer to as soon as it returns.
+        body = nullptr;
         runner.store(std::thread::id());
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -109,6 +106,7 @@ private:
         std::thread thread;
         std::condition_variable wake;
         Task job;
+        Task running;
     };
 
     // Under the mutex.
@@ -137,11 +135,13 @@ private:
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             if (self->job) {
-                Task task = std::move(self->job);
+                // Held by the worker rather than on its stack: a forked child, which keeps
+                // the pool but not the thread, still reaches it.
+                self->running = std::move(self->job);
                 lock.unlock();
-                task->run();
-                task.reset();
+                self->running->run();
                 lock.lock();
+                self->running.reset();
                 continue;
             }
             if (stopping_) return;  // shutdown joins this thread
