@@ -86,15 +86,17 @@ uint32_t CAbstractKivCmd::executeAsync(CompletionFunction completion) {
         asyncRun->join();
         asyncRun.reset();
     }
-    auto run = std::make_unique<platform::CThread>();
     auto shared = std::make_shared<CompletionFunction>(std::move(completion));
-    if (!run->start([this, shared] { runBody(*shared); })) {
+    // Set before the task starts: the task may already ask for it (terminate from its
+    // own completion).
+    asyncRun = std::make_unique<platform::CPoolTask>();
+    if (!asyncRun->start([this, shared] { runBody(*shared); })) {
+        asyncRun.reset();
         // No task could be started: the caller still gets its one completion.
         KIV_TRACE_ERROR("CAbstractKivCmd::executeAsync", "the command's task could not be started");
         if (*shared) (*shared)(ResultCode::ERR_INTERNAL_ERROR);
         return 0;
     }
-    asyncRun = std::move(run);
     return 0;
 }
 
@@ -141,7 +143,7 @@ void CAbstractKivCmd::terminate() {
         // request needs to end; cancel from a helper and leave the wait to the owner.
         std::lock_guard<std::mutex> lock(deferredMutex_);
         if (!deferredCancel_) {
-            deferredCancel_ = std::make_unique<platform::CThread>();
+            deferredCancel_ = std::make_unique<platform::CPoolTask>();
             if (!deferredCancel_->start([this] { cancelPendingRequest(); })) deferredCancel_.reset();
         }
         KIV_CMD_TRACE(trace::kWarning, "CAbstractKivCmd::terminate",
@@ -155,7 +157,7 @@ void CAbstractKivCmd::terminate() {
 }
 
 void CAbstractKivCmd::joinDeferredCancel() {
-    std::unique_ptr<platform::CThread> helper;
+    std::unique_ptr<platform::CPoolTask> helper;
     {
         std::lock_guard<std::mutex> lock(deferredMutex_);
         helper = std::move(deferredCancel_);

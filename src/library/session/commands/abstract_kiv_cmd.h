@@ -16,6 +16,7 @@
 #include <string>
 
 #include "parameters/message_pair.h"
+#include "platform/task_pool.h"
 #include "platform/thread.h"
 #include "protocol/kiv_message_instance.h"
 
@@ -123,10 +124,10 @@ private:
     void cancelPendingRequest();
     void joinDeferredCancel();
 
-    std::unique_ptr<platform::CThread> asyncRun;
+    std::unique_ptr<platform::CPoolTask> asyncRun;
     // A terminate deferred from a receive thread cancels the pending request from here.
     std::mutex deferredMutex_;
-    std::unique_ptr<platform::CThread> deferredCancel_;
+    std::unique_ptr<platform::CPoolTask> deferredCancel_;
 };
 
 }  // namespace kivUtilities
