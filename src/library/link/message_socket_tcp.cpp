@@ -308,7 +308,7 @@ void CMessageSocketTcp::handleReceivedMessage(const CKivMessageInstance& message
     trafficListeners_.onRx(message);
 
     std::unique_lock<std::mutex> requestLock(requestMutex_);
-    std::lock_guard<std::recursive_mutex> queueLock(queueMutex_);
+    std::unique_lock<std::recursive_mutex> queueLock(queueMutex_);
     std::unique_ptr<QueueEntry> entry = tryPopMatchingResponse(message);
     int64_t responseTime = 0;
     if (entry) {
@@ -331,15 +331,20 @@ void CMessageSocketTcp::handleReceivedMessage(const CKivMessageInstance& message
             pendingResponse_ = message;
             responseTime_ = responseTime;
             responseReceived_ = true;
-            requestCondition_.notify_all();
             handled = true;
         }
     }
-    requestLock.unlock();
-    if (!handled) {
-        DeliveringScope delivering(this);
-        owner_.received(message);
+    if (handled) {
+        // Wake the sender only once both locks are free: it takes them both on its way out,
+        // and waking it earlier only makes it block again.
+        queueLock.unlock();
+        requestLock.unlock();
+        requestCondition_.notify_all();
+        return;
     }
+    requestLock.unlock();
+    DeliveringScope delivering(this);
+    owner_.received(message);
 }
 
 RequestResult CMessageSocketTcp::blockingSend(const CKivMessageInstance& request, int32_t timeoutMs,
