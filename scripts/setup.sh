@@ -5,7 +5,9 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           zlib1g-dev protobuf-compiler libprotobuf-dev libzip-dev
-          clang libclang-rt-14-dev iproute2 util-linux)
+          clang libclang-rt-14-dev iproute2 util-linux
+          # .NET binding: its generator, and the C# test host on Mono
+          python3 mono-mcs mono-runtime libmono-system-core4.0-cil)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -40,6 +40,9 @@ ctest --test-dir build/tsan -j "$jobs" --output-on-failure -L tsan
 echo "== Install and example host"
 rm -rf build/stage build/example
 cmake --install build/release --prefix build/stage >/dev/null
+# The installed library exports the .NET binding's names and its own, nothing else.
+tests/binding/check_exports.sh build/stage/lib/libkivUtilities.so build/release/tests/binding/exported_names.txt \
+    tests/binding/library_exports.txt
 cmake -S examples -B build/example -G Ninja -DCMAKE_PREFIX_PATH="$PWD/build/stage" >/dev/null
 cmake --build build/example
 LD_LIBRARY_PATH="$PWD/build/stage/lib:${LD_LIBRARY_PATH:-}" build/example/kiv_example_host

@@ -136,10 +136,7 @@ IDeviceScanner::PairResultKivInfoVector CDeviceScanner::scan(const std::vector<s
     const auto start = platform::steadyNow();
     while (platform::millisecondsSince(start) < waitTime) {
         if (cancelRequested_.load()) break;
-        if (waitFunction)
-            waitFunction();
-        else
-            platform::sleepFor(kPollSleepMs);
+        waitOnce(waitFunction, kPollSleepMs, kScanFunction);
         if (reportInterval > 0 && platform::millisecondsSince(start) >= nextReport) {
             reportStep(++step, total);
             nextReport += reportInterval;

@@ -137,10 +137,7 @@ uint32_t CKiv::runCommandSynchronous(std::shared_ptr<CAbstractKivCmd>& command, 
     CCallBackHandler& callbacks = CCallBackHandler::instance();
     while (!done.load()) {
         callbacks.processQueue();
-        if (wait)
-            wait();
-        else
-            platform::sleepFor(kLoopSleepMs);
+        waitOnce(wait, kLoopSleepMs, "kivUtilities::CKiv::runCommandSynchronous");
     }
     reportProgress(100);
     callbacks.processQueue();

@@ -1,0 +1,64 @@
+// A small runner: every public static method marked [Case] in the assembly is one test.
+// Prints each failure and then "N passed, N failed"; exits non-zero on a failure.
+using System;
+using System.Linq;
+using System.Reflection;
+
+namespace KivUtilities.Host {
+
+[AttributeUsage(AttributeTargets.Method)]
+public class CaseAttribute : Attribute {}
+
+public class CheckFailed : Exception {
+    public CheckFailed(string message) : base(message) {}
+}
+
+public static class Check {
+    public static void Equal<T>(T expected, T actual, string what) {
+        if (!Equals(expected, actual))
+            throw new CheckFailed(what + ": expected <" + expected + "> but was <" + actual + ">");
+    }
+    public static void True(bool condition, string what) {
+        if (!condition) throw new CheckFailed(what);
+    }
+    // Runs the call and returns the exception of type E it raised; fails when it raised none.
+    public static E Raises<E>(Action call, string what) where E : Exception {
+        try {
+            call();
+        } catch (E e) {
+            return e;
+        } catch (Exception e) {
+            throw new CheckFailed(what + ": expected " + typeof(E).Name + " but got " + e.GetType().Name + ": " +
+                                  e.Message);
+        }
+        throw new CheckFailed(what + ": expected " + typeof(E).Name + ", nothing was raised");
+    }
+}
+
+public static class Runner {
+    public static int Main(string[] args) {
+        Module.Init();
+        var cases = Assembly.GetExecutingAssembly().GetTypes()
+                        .SelectMany(t => t.GetMethods(BindingFlags.Public | BindingFlags.Static))
+                        .Where(m => m.GetCustomAttribute<CaseAttribute>() != null)
+                        .OrderBy(m => m.DeclaringType.Name + "." + m.Name)
+                        .ToList();
+        int passed = 0, failed = 0;
+        foreach (MethodInfo m in cases) {
+            string name = m.DeclaringType.Name + "." + m.Name;
+            if (args.Length > 0 && !name.Contains(args[0])) continue;
+            try {
+                m.Invoke(null, null);
+                ++passed;
+                Console.WriteLine("[ OK ] " + name);
+            } catch (TargetInvocationException e) {
+                ++failed;
+                Console.WriteLine("[FAIL] " + name + ": " + e.InnerException);
+            }
+        }
+        Console.WriteLine(passed + " passed, " + failed + " failed");
+        return failed == 0 ? 0 : 1;
+    }
+}
+
+}  // namespace KivUtilities.Host
