@@ -25,14 +25,15 @@ inline bool refuseOutsideNamespace(benchmark::State& state) {
     return true;
 }
 
-// The device answers `request` (id 35, index 0) with `answer`; one iteration is one
+// The device answers `request` (a frame with this id and index) with `answer`; one iteration is one
 // write of the request and the read of the whole answer. `onRoundTrip`, when given,
 // receives the microseconds of every round trip.
-inline void rawLoopbackPingPong(benchmark::State& state, const kivtest::Bytes& request, const kivtest::Bytes& answer,
-                                const std::function<void(double)>& onRoundTrip = {}) {
+inline void rawLoopbackPingPongOf(benchmark::State& state, uint16_t id, uint16_t index, const kivtest::Bytes& request,
+                                  const kivtest::Bytes& answer, const std::function<void(double)>& onRoundTrip = {}) {
     if (refuseOutsideNamespace(state)) return;
     kivtest::SimulatedDevice device;
-    device.always(35, 0, kivtest::Action::send(answer));
+    device.setLogging(false);
+    device.always(id, index, kivtest::Action::send(answer));
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -68,6 +69,11 @@ inline void rawLoopbackPingPong(benchmark::State& state, const kivtest::Bytes& r
             onRoundTrip(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
     ::close(fd);
+}
+
+inline void rawLoopbackPingPong(benchmark::State& state, const kivtest::Bytes& request, const kivtest::Bytes& answer,
+                                const std::function<void(double)>& onRoundTrip = {}) {
+    rawLoopbackPingPongOf(state, 35, 0, request, answer, onRoundTrip);
 }
 
 }  // namespace kivbench

@@ -90,7 +90,7 @@ TEST_F(SessionSettingsTest, IpSettings_FailuresGiveTheCodeAndAnEmptyRecord) {
     EXPECT_EQ(read.second.name, "");
     EXPECT_EQ(read.second.port, 0);
     const auto fieldbus = session.ipSettings(true, WaitFunction());
-    EXPECT_EQ(fieldbus.first, Result(ResultCode::ERR_NOT_SUPPORTED));
+    EXPECT_EQ(fieldbus.first, Result(ResultCode::ERR_INCOMPATIBLE_DEVICE)) << "not a Fieldbus device";
 
     IKiv::IpSettings bad = exampleIpSettings();
     bad.address = "192.168.0";

@@ -74,8 +74,9 @@ TEST_F(UnconnectedSessionTest, IdentityGettersGiveTheirNotConnectedValues) {
     EXPECT_EQ(0u, trace.count(trace::kError, "No version (not connected)! ")) << "the getters do not ask the stack";
 }
 
-// Operations whose commands are still to come answer ERR_NOT_SUPPORTED in both forms.
-TEST_F(UnconnectedSessionTest, OperationsStillToComeAnswerNotSupported) {
+// The transfer operations need a connection like every other command: refused before
+// any file is looked at, in both forms, without progress.
+TEST_F(UnconnectedSessionTest, TransferOperationsAreRefusedWithoutAConnection) {
     IKiv& kiv = session;
     IWaiter* none = nullptr;
     const WaitFunction w;
@@ -85,9 +86,12 @@ TEST_F(UnconnectedSessionTest, OperationsStillToComeAnswerNotSupported) {
         {"writeParameters file", [&] { return kiv.writeParameters("p.mirl", none); }},
         {"writeParameters bytes", [&] { return kiv.writeParameters(IKiv::Bytes{1, 2}, w); }},
         {"writeFirmware", [&] { return kiv.writeFirmware("f.fw", none); }},
+        {"fieldbus ipSettings", [&] { return kiv.ipSettings(true, none).first; }},
+        {"fieldbus setIpSettings", [&] { return kiv.setIpSettings(true, IKiv::IpSettings(), none); }},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.second(), Result(ResultCode::ERR_NOT_SUPPORTED)) << c.first;
+    for (const auto& c : cases) EXPECT_EQ(c.second(), Result(ResultCode::ERR_NOT_CONNECTED)) << c.first;
     EXPECT_TRUE(progress.get().empty());
+    EXPECT_TRUE(kiv.readParameters(w).second.empty());
 }
 
 TEST_F(UnconnectedSessionTest, ProgressListenerReplacesTheFunctionAndNullSilences) {

@@ -84,6 +84,16 @@ void SimulatedDevice::setDefault(Action action) {
     default_ = std::move(action);
 }
 
+void SimulatedDevice::setResponder(Responder responder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    responder_ = std::move(responder);
+}
+
+void SimulatedDevice::setLogging(bool logging) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    logging_ = logging;
+}
+
 void SimulatedDevice::setPayloadSize(uint16_t id, size_t size) {
     std::lock_guard<std::mutex> lock(mutex_);
     payloadSizes_[id] = size;
@@ -200,12 +210,18 @@ void SimulatedDevice::readClient() {
 
 void SimulatedDevice::handleFrame(uint16_t id, uint16_t index, Bytes payload) {
     Action action;
+    Responder responder;
+    std::optional<LoggedFrame> unscripted;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        log_.push_back(LoggedFrame{Clock::now(), connection_, id, index, payload});
+        LoggedFrame frame{Clock::now(), connection_, id, index, std::move(payload)};
         auto found = rules_.find({id, index});
         if (found == rules_.end()) {
             action = default_;
+            if (responder_) {
+                responder = responder_;
+                unscripted = frame;
+            }
         } else {
             Rule& rule = found->second;
             if (rule.seen < rule.perOccurrence.size())
@@ -214,7 +230,11 @@ void SimulatedDevice::handleFrame(uint16_t id, uint16_t index, Bytes payload) {
                 action = rule.thereafter ? *rule.thereafter : default_;
             ++rule.seen;
         }
+        if (logging_) log_.push_back(std::move(frame));
         changed_.notify_all();
+    }
+    if (responder) {
+        if (std::optional<Action> answer = responder(*unscripted)) action = std::move(*answer);
     }
     ++framesThisConnection_;
     if (closeAfter_ > 0 && framesThisConnection_ >= closeAfter_) {

@@ -73,6 +73,12 @@ public:
     void always(uint16_t id, uint16_t index, Action action) { on(id, index, {}, std::move(action)); }
     // Answer to frames without a script; silence unless set.
     void setDefault(Action action);
+    // Answers frames that no script covers, before the default answer: a responder gives
+    // the action or nothing. It runs on the device thread, one frame at a time.
+    using Responder = std::function<std::optional<Action>(const LoggedFrame&)>;
+    void setResponder(Responder responder);
+    // While false the device keeps no log of received frames (for long benchmark runs).
+    void setLogging(bool logging);
     // Payload bytes the device reads after a header of this id (default: the catalogue).
     void setPayloadSize(uint16_t id, size_t size);
     // Answers version requests with this identity from now on (and the fieldbus state page
@@ -152,6 +158,8 @@ private:
     std::optional<Clock::time_point> listenAt_;
     std::map<std::pair<uint16_t, uint16_t>, Rule> rules_;
     Action default_;
+    Responder responder_;
+    bool logging_ = true;
     std::map<uint16_t, size_t> payloadSizes_;
 
     mutable std::mutex mutex_;  // guards every member the device thread shares

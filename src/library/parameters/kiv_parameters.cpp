@@ -163,6 +163,12 @@ uint32_t CKivParameters::writeToFile(const std::string& path) const {
     return code;
 }
 
+uint32_t CKivParameters::writeToNewFile(const std::string& path) const {
+    const uint32_t code = mirlFile_.writeNew(path);
+    if (code != 0) KIV_TRACE_ERROR_CODE("kivUtilities::CKivParameters::writeToNewFile", code);
+    return code;
+}
+
 uint32_t CKivParameters::readFromFile(const std::string& path) {
     static const char* const kFunction = "kivUtilities::CKivParameters::readFromFile";
     clear();

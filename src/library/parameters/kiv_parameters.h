@@ -55,6 +55,8 @@ public:
     virtual uint32_t evaluateResponse(const CKivMessageInstance& request, const RequestOutcome& outcome) const;
 
     uint32_t writeToFile(const std::string& path) const;
+    // Creates the file, complete or not at all; never replaces one (ERR_FILE_EXISTS).
+    uint32_t writeToNewFile(const std::string& path) const;
     uint32_t readFromFile(const std::string& path);
     uint32_t setFromFileContents(const ByteArray& bytes);
     // Takes a parsed file as the set's content when it holds one set of raw messages.

@@ -13,7 +13,12 @@ using namespace parameters;
 
 #define KIV_SF_FUNCTION(name) "kivUtilities::CKivParametersStandardFieldbus::" name
 
+// firmware20000: the records came with firmware 2.0.0, but a device answers them only once
+// its protocol is 2.0.0 as well (the message set of an older protocol has no such
+// records), so they are asked for only when both are.
 enum class When { always, firmware906, fieldbusProgram, firmware20000 };
+
+constexpr uint32_t kLomRecordsVersion = 0x20000;
 
 struct ConditionalRun {
     ReadRun run;
@@ -83,13 +88,14 @@ bool isAccepted(const CKivMessageInstance& request, int32_t ack) {
 
 std::pair<uint32_t, MessageList> refused(uint32_t code) { return {code, {}}; }
 
-MessageList readRequests(uint32_t firmware, bool fieldbus) {
+MessageList readRequests(uint32_t firmware, uint32_t protocol, bool fieldbus) {
     MessageList requests;
     requests.reserve(466);
+    const bool lomRecords = firmware >= kLomRecordsVersion && protocol >= kLomRecordsVersion;
     for (const ConditionalRun& row : kReadList) {
         const bool wanted = row.when == When::always || (row.when == When::firmware906 && firmware >= 0x906) ||
                             (row.when == When::fieldbusProgram && fieldbus) ||
-                            (row.when == When::firmware20000 && firmware >= 0x20000);
+                            (row.when == When::firmware20000 && lomRecords);
         if (wanted) appendReadRun(requests, row.run);
     }
     return requests;
@@ -99,7 +105,8 @@ MessageList readRequests(uint32_t firmware, bool fieldbus) {
 // of the read list all hold at the highest one.
 CParameterRecords setTypeRecords(const IKivConnectionView& stack) {
     const uint8_t program = stack.versionType();
-    return CParameterRecords(readRequests(0xFFFFFFFF, program == CKivConnectionFacts::kProgramFieldbus), program);
+    return CParameterRecords(readRequests(0xFFFFFFFF, 0xFFFFFFFF, program == CKivConnectionFacts::kProgramFieldbus),
+                             program);
 }
 
 }  // namespace
@@ -126,8 +133,15 @@ ParameterCompatibility CKivParametersStandardFieldbus::deviceCompatibilityForRea
 }
 
 MessageList CKivParametersStandardFieldbus::requestMessagesForReadingFromDevice(const IKivConnectionView* stack) const {
-    if (!readsDevice(stack, KIV_SF_FUNCTION("requestMessagesForReadingFromDevice"))) return MessageList();
-    return readRequests(stack->firmwareVersion(), stack->versionType() == CKivConnectionFacts::kProgramFieldbus);
+    static const char* const kFunction = KIV_SF_FUNCTION("requestMessagesForReadingFromDevice");
+    if (!readsDevice(stack, kFunction)) return MessageList();
+    const uint32_t firmware = stack->firmwareVersion();
+    const uint32_t protocol = stack->protocolVersion();
+    if (firmware >= kLomRecordsVersion && protocol < kLomRecordsVersion)
+        KIV_TRACE(trace::kWarning, kFunction,
+                  "Requests 77, 81 and 85 skipped: the device's protocol version " + std::to_string(protocol) +
+                      " has no such records");
+    return readRequests(firmware, protocol, stack->versionType() == CKivConnectionFacts::kProgramFieldbus);
 }
 
 uint32_t CKivParametersStandardFieldbus::addResponseWhenReadingFromDevice(const CKivMessageInstance& request,

@@ -191,41 +191,82 @@ uint32_t CMirlFile::read(const std::string& path) {
     return setFromBinaryData(bytes);
 }
 
-uint32_t CMirlFile::write(const std::string& path) const {
-    static const char* const kFunction = "CMirlFile::write";
-    const ByteArray bytes = toBinaryData();
+namespace {
 
-    // The old file stays untouched until the new one has been written, flushed and
-    // closed without error; only then is it renamed over the target.
-    WriteTarget target;
-    std::string temporary;
+// Writes `bytes` to a new file beside `target`, flushed and closed: 0, or ERR_FILE_OPEN /
+// ERR_FILE_WRITE with nothing left behind. `permissions` are set before the first byte.
+uint32_t writeTemporary(const std::filesystem::path& target, const ByteArray& bytes, const std::filesystem::perms* permissions,
+                    std::string& temporary) {
     std::FILE* file = nullptr;
-    if (findWriteTarget(path, target)) {
-        for (unsigned attempt = 0; attempt < 16 && file == nullptr; ++attempt) {
-            temporary = temporaryPathFor(target.path, attempt).string();
-            errno = 0;
-            file = std::fopen(temporary.c_str(), "wbx");
-            if (file == nullptr && errno != EEXIST) break;
-        }
+    for (unsigned attempt = 0; attempt < 16 && file == nullptr; ++attempt) {
+        temporary = temporaryPathFor(target, attempt).string();
+        errno = 0;
+        file = std::fopen(temporary.c_str(), "wbx");
+        if (file == nullptr && errno != EEXIST) break;
     }
-    if (file == nullptr) {
-        KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_FILE_OPEN);
-        return ResultCode::ERR_FILE_OPEN;
-    }
-    // The replaced file's permission bits, set before any byte is written, so that the
-    // contents of a private file are never readable by others.
+    if (file == nullptr) return ResultCode::ERR_FILE_OPEN;
     std::error_code error;
-    if (target.exists) std::filesystem::permissions(temporary, target.permissions, error);
+    if (permissions) std::filesystem::permissions(temporary, *permissions, error);
     bool ok = !error;
     ok = ok && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
     ok = std::fflush(file) == 0 && ok;
     ok = std::ferror(file) == 0 && ok;
     ok = std::fclose(file) == 0 && ok;
-    if (ok) ok = std::rename(temporary.c_str(), target.path.c_str()) == 0;
-    if (!ok) {
+    if (ok) return 0;
+    std::remove(temporary.c_str());
+    return ResultCode::ERR_FILE_WRITE;
+}
+
+}  // namespace
+
+uint32_t CMirlFile::write(const std::string& path) const {
+    static const char* const kFunction = "CMirlFile::write";
+    const ByteArray bytes = toBinaryData();
+
+    // The old file stays untouched until the new one has been written, flushed and
+    // closed without error; only then is it renamed over the target. The replaced file's
+    // permission bits are set before any byte is written, so that the contents of a
+    // private file are never readable by others.
+    WriteTarget target;
+    if (!findWriteTarget(path, target)) {
+        KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_FILE_OPEN);
+        return ResultCode::ERR_FILE_OPEN;
+    }
+    std::string temporary;
+    if (uint32_t failed = writeTemporary(target.path, bytes, target.exists ? &target.permissions : nullptr, temporary)) {
+        KIV_TRACE_ERROR_CODE(kFunction, failed);
+        return failed;
+    }
+    if (std::rename(temporary.c_str(), target.path.c_str()) != 0) {
         std::remove(temporary.c_str());
         KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_FILE_WRITE);
         return ResultCode::ERR_FILE_WRITE;
+    }
+    return 0;
+}
+
+uint32_t CMirlFile::writeNew(const std::string& path) const {
+    static const char* const kFunction = "CMirlFile::writeNew";
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (path.empty() || fs::exists(fs::symlink_status(path, error))) {
+        KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_FILE_EXISTS);
+        return ResultCode::ERR_FILE_EXISTS;
+    }
+    std::string temporary;
+    if (uint32_t failed = writeTemporary(fs::path(path), toBinaryData(), nullptr, temporary)) {
+        KIV_TRACE_ERROR_CODE(kFunction, failed);
+        return failed;
+    }
+    // A link to the complete file appears under the name at once or not at all, and
+    // never replaces a file that another writer put there meanwhile.
+    fs::create_hard_link(temporary, path, error);
+    std::remove(temporary.c_str());
+    if (error) {
+        const uint32_t code =
+            error == std::errc::file_exists ? ResultCode::ERR_FILE_EXISTS : ResultCode::ERR_FILE_WRITE;
+        KIV_TRACE_ERROR_CODE(kFunction, code);
+        return code;
     }
     return 0;
 }

@@ -29,6 +29,9 @@ public:
     // Replaces the file at `path` (the file that a symbolic link there names), keeping its
     // permission bits, only once the new contents are completely on disk.
     uint32_t write(const std::string& path) const;
+    // Creates the file at `path` complete or not at all: ERR_FILE_EXISTS when anything is
+    // there already, also when it appears while the contents are being written.
+    uint32_t writeNew(const std::string& path) const;
     uint32_t read(const std::string& path);
     uint32_t setFromBinaryData(const ByteArray& bytes);
     ByteArray toBinaryData() const;

@@ -26,9 +26,6 @@ constexpr int64_t kRebootSeconds = 15;
 constexpr int64_t kRebootAndDisconnectSeconds = 4;
 constexpr int kLoopSleepMs = 10;
 
-// What the operations that are not there yet answer.
-Result notSupported() { return Result(ResultCode::ERR_NOT_SUPPORTED); }
-
 }  // namespace
 
 class CKiv::Operation {
@@ -436,17 +433,12 @@ Result CKiv::synchronizeTime(IWaiter* waiter) { return synchronizeTime(waitFunct
 Result CKiv::readParameters(const std::string& fileName, IWaiter* waiter) {
     return readParameters(fileName, waitFunctionOf(waiter));
 }
-std::pair<Result, IKiv::Bytes> CKiv::readParameters(WaitFunction) { return {notSupported(), Bytes()}; }
-Result CKiv::readParameters(const std::string&, WaitFunction) { return notSupported(); }
 Result CKiv::writeParameters(const std::string& fileName, IWaiter* waiter) {
     return writeParameters(fileName, waitFunctionOf(waiter));
 }
-Result CKiv::writeParameters(const Bytes&, WaitFunction) { return notSupported(); }
-Result CKiv::writeParameters(const std::string&, WaitFunction) { return notSupported(); }
 Result CKiv::writeFirmware(const std::string& fileName, IWaiter* waiter) {
     return writeFirmware(fileName, waitFunctionOf(waiter));
 }
-Result CKiv::writeFirmware(const std::string&, WaitFunction) { return notSupported(); }
 
 Result CKiv::setCounterValues(const std::map<int16_t, uint32_t>& values, IWaiter* waiter) {
     return setCounterValues(values, waitFunctionOf(waiter));

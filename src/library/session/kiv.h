@@ -30,6 +30,7 @@
 namespace kivUtilities {
 
 class CKivCmdConnectByMAC;
+class CKivCmdReadParameters;
 
 class CKiv final : public IKiv {
 public:
@@ -147,6 +148,9 @@ public:
     // A generic request command on this session's stack, already wired by setupCommand,
     // with empty request and answer lists.
     std::shared_ptr<CKivCmdGenericTx> createCmdGenericTx();
+    // A parameter read in bytes mode, wired like the session's own commands; the caller
+    // takes ownership.
+    CKivCmdReadParameters* createCmdReadParameters();
     uint32_t runCommandSynchronous(std::shared_ptr<CAbstractKivCmd>& command, WaitFunction wait);
     bool isCancelRequested() const { return cancelRequested_.load() != 0; }
     // Set by a history read's cancel; cleared at the start of every run.

@@ -176,11 +176,11 @@ TEST_F(IpSettingsTest, Write_CurrentRecordUnreadable_SendsNoModeSwitch) {
     EXPECT_EQ((std::vector<uint16_t>{kGetCommunication}), sentIds());
 }
 
-TEST_F(IpSettingsTest, FieldbusConnection_IsNotSupportedYetAndSendsNothing) {
+TEST_F(IpSettingsTest, FieldbusConnection_OnAStandardDeviceOfBoardType5_IsIncompatibleAndSendsNothing) {
     CKivCmdReadIpSettings read(&stack, true);
-    EXPECT_EQ(ResultCode::ERR_NOT_SUPPORTED, read.execute());
+    EXPECT_EQ(ResultCode::ERR_INCOMPATIBLE_DEVICE, read.execute());
     CKivCmdWriteIpSettings write(&stack, exampleIpSettings(), true);
-    EXPECT_EQ(ResultCode::ERR_NOT_SUPPORTED, write.execute());
+    EXPECT_EQ(ResultCode::ERR_INCOMPATIBLE_DEVICE, write.execute());
     EXPECT_TRUE(sent().empty());
 }
 

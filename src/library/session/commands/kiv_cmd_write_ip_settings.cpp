@@ -5,6 +5,9 @@
 
 #include "core/trace.h"
 #include "kivUtilities/result.h"
+#include "link/kiv_comm_stack.h"
+#include "protocol/special_telegrams.h"
+#include "session/commands/kiv_cmd_read_ip_settings.h"
 #include "session/commands/setup_mode.h"
 
 namespace kivUtilities {
@@ -88,9 +91,146 @@ uint32_t CKivCmdWriteIpSettings::execute_mainConnection() {
     return 0;
 }
 
+namespace {
+
+constexpr uint16_t kSetFieldbus = 73;
+constexpr uint16_t kFirstPage = 2000;
+constexpr uint16_t kLastPage = 2010;
+constexpr size_t kPageSize = 256;
+constexpr size_t kMostBytes = (kLastPage - kFirstPage + 1) * kPageSize;
+constexpr uint8_t kTelegramStart = 1;
+constexpr uint8_t kTelegramEnd = 3;
+constexpr int32_t kAckDoesNotExist = -5;
+
+// The three address texts into their fields, in this order; the first failure is the
+// result.
+template <class Block>
+uint32_t putAddresses(Block& block, const std::string& address, const std::string& subnetMask,
+                      const std::string& gateway, const char* function) {
+    const std::pair<const std::string*, size_t> fields[] = {
+        {&address, Block::kAddress}, {&subnetMask, Block::kSubnetMask}, {&gateway, Block::kGateway}};
+    for (const auto& field : fields) {
+        std::array<uint8_t, 4> bytes{};
+        if (uint32_t r = CKivCmdWriteIpSettings::stringToIP(*field.first, bytes)) {
+            KIV_TRACE_ERROR_CODE(function, r);
+            return r;
+        }
+        block.setAddressAt(field.second, bytes);
+    }
+    return 0;
+}
+
+}  // namespace
+
 uint32_t CKivCmdWriteIpSettings::execute_fieldbusConnection() {
-    KIV_TRACE_ERROR_CODE("CKivCmdWriteIpSettings::execute_fieldbusConnection", ResultCode::ERR_NOT_SUPPORTED);
-    return ResultCode::ERR_NOT_SUPPORTED;
+    static const char* const kFunction = "CKivCmdWriteIpSettings::execute_fieldbusConnection";
+    auto fail = [](uint32_t code) {
+        KIV_TRACE_ERROR_CODE(kFunction, code);
+        return code;
+    };
+    if (!commStack || !commStack->isReady()) return fail(ResultCode::ERR_NOT_CONNECTED);
+    const uint8_t boardType = commStack->boardType();
+    if (boardType == 7) {
+        KIV_TRACE(trace::kError, kFunction, "Missing implementation for Powerlink devices");
+        return fail(ResultCode::ERR_NOT_IMPLEMENTED);
+    }
+    if (boardType != 3 && boardType != 4 && boardType != 6) {
+        KIV_TRACE(trace::kError, kFunction,
+                  "The connected device is not a compatible device. BoardType = " + std::to_string(boardType));
+        return fail(ResultCode::ERR_INCOMPATIBLE_DEVICE);
+    }
+    // Every board's block is read, changed and written back: what the settings do not
+    // describe stays as the module keeps it. A name that does not fit is refused first.
+    if ((boardType == 3 || boardType == 4) && settings.name.size() >= IESettingsBoard3::kNameField)
+        return fail(ResultCode::ERR_STRING_TOO_LONG);
+    CKivCmdReadIpSettings reader(commStack, fieldbusConnection);
+    initializeSubCommand(reader, 0, 20);
+    auto readBlock = [&](auto& block) { return reader.readIESettings(block); };
+    const uint32_t ieVersion = commStack->ieProtocolVersion();
+    ByteArray data;
+    switch (boardType) {
+    case 3: {
+        IESettingsBoard3 block;
+        if (uint32_t r = readBlock(block)) return fail(r);
+        block.setTextAt(IESettingsBoard3::kName, IESettingsBoard3::kNameField, settings.name);
+        if (uint32_t r = putAddresses(block, settings.address, settings.subnetMask, settings.gateway, kFunction))
+            return r;
+        block.fillHeader(ieVersion);
+        data = block.toBytes();
+        break;
+    }
+    case 4: {
+        IESettingsBoard4 block;
+        if (uint32_t r = readBlock(block)) return fail(r);
+        const std::string none = "0.0.0.0";
+        const bool dhcp = settings.dhcp;
+        if (uint32_t r = putAddresses(block, dhcp ? none : settings.address, dhcp ? none : settings.subnetMask,
+                                      dhcp ? none : settings.gateway, kFunction))
+            return r;
+        uint8_t& flags = block.bytes[IESettingsBoard4::kFlags];
+        flags = static_cast<uint8_t>(dhcp ? (flags | IESettingsBoard4::kFlagDhcp) : (flags & ~IESettingsBoard4::kFlagDhcp));
+        block.setTextAt(IESettingsBoard4::kName, IESettingsBoard4::kNameField, settings.name);
+        block.fillHeader(ieVersion);
+        data = block.toBytes();
+        break;
+    }
+    default: {
+        IESettingsBoard6 block;
+        if (uint32_t r = readBlock(block)) return fail(r);
+        if (uint32_t r = putAddresses(block, settings.address, settings.subnetMask, settings.gateway, kFunction))
+            return r;
+        block.setPort(settings.port);
+        block.fillHeader(ieVersion);
+        data = block.toBytes();
+        break;
+    }
+    }
+    progressStart = 21;
+    progressEnd = 100;
+    if (uint32_t r = sendForIE(data)) return fail(r);
+    return 0;
+}
+
+uint32_t CKivCmdWriteIpSettings::sendForIE(const ByteArray& data) {
+    static const char* const kFunction = "CKivCmdWriteIpSettings::sendForIE";
+    auto fail = [](uint32_t code) {
+        KIV_TRACE_ERROR_CODE(kFunction, code);
+        return code;
+    };
+    if (data.size() > kMostBytes) return fail(ResultCode::ERR_DATA_TOO_BIG);
+    ByteArray padded = data;
+    padded.resize((data.size() + kPageSize - 1) / kPageSize * kPageSize, 0);
+    const int32_t pages = static_cast<int32_t>(padded.size() / kPageSize);
+    const int32_t total = pages + 4;
+    const uint32_t ieVersion = commStack ? commStack->ieProtocolVersion() : 0;
+
+    if (uint32_t r = setSystemMode(kModeSetup)) return fail(r);
+    KIV_TRACE(trace::kVerbose, kFunction, "KIV successfully switched to Setup mode");
+    reportProgress(1, total);
+    // From here on a failure first tries to bring the device back to Supervise.
+    auto failInSetup = [this, &fail](uint32_t code) { return leaveSetupAfterFailure(*this, fail(code)); };
+
+    auto telegram = [&](uint8_t command) {
+        return evaluateResult_onlyAckAccepted(
+            sendAndWaitForMatchingResponse(nKIV::createFieldbusTelegram(command, ieVersion)));
+    };
+    if (uint32_t r = telegram(kTelegramStart)) return failInSetup(r);
+    reportProgress(2, total);
+    for (int32_t k = 1; k <= pages; ++k) {
+        const uint16_t index = static_cast<uint16_t>(kFirstPage + k - 1);
+        const RawMessage page(kSetFieldbus, index, padded.data() + size_t(k - 1) * kPageSize, kPageSize);
+        const AckCodes accepted = index == kLastPage ? AckCodes{0, kAckDoesNotExist} : AckCodes{0};
+        if (uint32_t r = evaluateResult_onlyAckAccepted(accepted, sendAndWaitForMatchingResponse(page)))
+            return failInSetup(r);
+        reportProgress(2 + k, total);
+    }
+    if (uint32_t r = telegram(kTelegramEnd)) return failInSetup(r);
+    reportProgress(3 + pages, total);
+
+    if (uint32_t r = setSystemMode(kModeSupervise)) return fail(r);
+    KIV_TRACE(trace::kVerbose, kFunction, "KIV successfully switched to supervise mode");
+    reportProgress(total, total);
+    return 0;
 }
 
 }  // namespace kivUtilities

@@ -1,8 +1,8 @@
 // CKivCmdWriteIpSettings: writes the network settings of the device's main connection
-// (MSG_SET_COMMUNICATION) between a switch to Setup and one back to Supervise. The
-// device's current record is read first, so that the bytes this library does not model
-// go back unchanged. The fieldbus module's settings are not written by this command yet:
-// that branch answers ERR_NOT_SUPPORTED.
+// (MSG_SET_COMMUNICATION), or those of a Fieldbus device's Industrial-Ethernet module (its
+// settings block in 256-byte pages between two tunnel telegrams), between a switch to
+// Setup and one back to Supervise. The current record or block is read first, so that
+// the bytes this library does not model go back unchanged.
 // Built on the owner's thread; execute runs on the pool task; `writtenRecord` is read by
 // the owner after the run.
 #pragma once
@@ -26,6 +26,9 @@ public:
     uint32_t execute() override;
     uint32_t execute_mainConnection();
     uint32_t execute_fieldbusConnection();
+    // Sends a settings block to the module: Setup, telegram 1, the pages, telegram 3,
+    // Supervise.
+    uint32_t sendForIE(const ByteArray& data);
 
     // Dotted decimal IPv4 text to a number with the first octet in bits 31..24, or to four
     // bytes in network order. ERR_INVALID_STRING leaves the output unchanged.

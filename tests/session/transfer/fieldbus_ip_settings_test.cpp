@@ -1,0 +1,205 @@
+// The IP settings of a Fieldbus device's Industrial-Ethernet module, board types 3, 4 and 6.
+#include <gtest/gtest.h>
+
+#include "kivUtilities/result.h"
+#include "session/commands/kiv_cmd_read_ip_settings.h"
+#include "session/commands/kiv_cmd_write_ip_settings.h"
+#include "transfer_test_util.h"
+
+using namespace kivUtilities;
+using namespace kivtest;
+
+namespace {
+
+void putAddress(Bytes& block, size_t at, std::array<uint8_t, 4> address) {
+    for (size_t i = 0; i < 4; ++i) block[at + i] = address[i];
+}
+
+void putText(Bytes& block, size_t at, const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) block[at + i] = static_cast<uint8_t>(text[i]);
+}
+
+// Settings blocks from their byte tables, unknown bytes patterned.
+Bytes board3Block() {
+    Bytes b(288, 0);
+    putText(b, 12, "module-three-with-a-long-name");
+    putAddress(b, 252, {10, 0, 0, 3});
+    putAddress(b, 256, {255, 255, 0, 0});
+    putAddress(b, 260, {10, 0, 0, 254});
+    for (size_t i = 264; i < 288; ++i) b[i] = static_cast<uint8_t>(i);
+    ie::putHeader(b, 0x200, 0xA5A5);
+    return b;
+}
+
+Bytes board4Block(bool dhcp) {
+    Bytes b(268, 0);
+    putAddress(b, 12, {172, 16, 0, 4});
+    putAddress(b, 16, {255, 255, 255, 0});
+    putAddress(b, 20, {172, 16, 0, 1});
+    putText(b, 24, "four");
+    b[264] = static_cast<uint8_t>(0x81 | (dhcp ? 2 : 0));
+    b[265] = 0x11;
+    b[266] = 0x22;
+    b[267] = 0x33;
+    ie::putHeader(b, 0x200);
+    return b;
+}
+
+Bytes board6Block() {
+    Bytes b(32, 0);
+    b[12] = 0x5A;
+    putAddress(b, 16, {192, 168, 6, 6});
+    putAddress(b, 20, {255, 255, 255, 0});
+    putAddress(b, 24, {192, 168, 6, 1});
+    b[28] = 0x1F;
+    b[29] = 0x90;  // 8080
+    b[30] = 0x77;
+    ie::putHeader(b, 0x200);
+    return b;
+}
+
+template <int Board>
+class FieldbusBoardTest : public TransferDeviceTest {
+protected:
+    FieldbusBoardTest() {
+        identity.programType = 6;
+        identity.deviceType = Board;
+    }
+    std::vector<std::pair<uint16_t, uint16_t>> order() const {
+        std::vector<std::pair<uint16_t, uint16_t>> out;
+        for (const LoggedFrame& f : sent()) out.emplace_back(f.id, f.index);
+        return out;
+    }
+};
+
+using Board3Test = FieldbusBoardTest<3>;
+using Board4Test = FieldbusBoardTest<4>;
+using Board6Test = FieldbusBoardTest<6>;
+using Board7Test = FieldbusBoardTest<7>;
+
+IpSettings newSettings() {
+    IpSettings s;
+    s.name = "new";
+    s.address = "10.1.2.3";
+    s.subnetMask = "255.0.0.0";
+    s.gateway = "10.1.2.254";
+    s.port = 502;
+    return s;
+}
+
+}  // namespace
+
+TEST_F(Board3Test, Read_AndWriteBack_KeepsEveryByteItDoesNotDescribe) {
+    module.setBlock(board3Block());
+    CKivCmdReadIpSettings read(&stack, true);
+    ASSERT_EQ(0u, read.execute());
+    EXPECT_EQ("module-three-with-a-long-name", read.settings.name);
+    EXPECT_EQ("10.0.0.3", read.settings.address);
+    EXPECT_EQ("255.255.0.0", read.settings.subnetMask);
+    EXPECT_EQ("10.0.0.254", read.settings.gateway);
+    EXPECT_EQ(0, read.settings.port);
+
+    mark = device.frames().size();
+    CKivCmdWriteIpSettings write(&stack, newSettings(), true);
+    ASSERT_EQ(0u, write.execute());
+    Bytes expected = board3Block();
+    std::fill(expected.begin() + 12, expected.begin() + 252, uint8_t{0});  // the whole name field
+    putText(expected, 12, "new");
+    putAddress(expected, 252, {10, 1, 2, 3});
+    putAddress(expected, 256, {255, 0, 0, 0});
+    putAddress(expected, 260, {10, 1, 2, 254});
+    ie::putHeader(expected, 0x200, 0xA5A5);
+    expected.resize(512, 0);
+    EXPECT_EQ(expected, module.written());
+    EXPECT_EQ((std::vector<uint8_t>{1, 3}), firmware.telegrams());
+    EXPECT_EQ((std::vector<uint8_t>{2, 1}), modesSent());
+}
+
+TEST_F(Board3Test, Read_HeaderAndChecksumRefusals) {
+    Bytes version4 = board3Block();
+    ie::putHeader(version4, 0x400);
+    Bytes corrupt = board3Block();
+    corrupt[287] ^= 1;
+    const struct {
+        Bytes block;
+        uint32_t code;
+    } cases[] = {{version4, ResultCode::ERR_UNSUPPORTED_PROTOCOL_VERSION}, {corrupt, ResultCode::ERR_CORRUPT_MESSAGE}};
+    for (const auto& c : cases) {
+        module.setBlock(c.block);
+        CKivCmdReadIpSettings read(&stack, true);
+        EXPECT_EQ(c.code, read.execute());
+        EXPECT_EQ("", read.settings.name);
+        mark = device.frames().size();
+        CKivCmdWriteIpSettings write(&stack, newSettings(), true);
+        EXPECT_EQ(c.code, write.execute());
+        EXPECT_TRUE(modesSent().empty()) << "nothing written over a block that was not read";
+    }
+}
+
+TEST_F(Board4Test, Read_AndWriteDhcp_KeepTheUnknownBytesAndFlags) {
+    module.setBlock(board4Block(false));
+    CKivCmdReadIpSettings read(&stack, true);
+    ASSERT_EQ(0u, read.execute());
+    EXPECT_FALSE(read.settings.dhcp);
+    EXPECT_EQ("172.16.0.4", read.settings.address);
+    EXPECT_EQ("four", read.settings.name);
+
+    IpSettings dhcp = newSettings();
+    dhcp.dhcp = true;
+    CKivCmdWriteIpSettings write(&stack, dhcp, true);
+    ASSERT_EQ(0u, write.execute());
+    Bytes expected = board4Block(true);
+    putAddress(expected, 12, {0, 0, 0, 0});
+    putAddress(expected, 16, {0, 0, 0, 0});
+    putAddress(expected, 20, {0, 0, 0, 0});
+    std::fill(expected.begin() + 24, expected.begin() + 264, uint8_t{0});  // the whole name field
+    putText(expected, 24, "new");
+    ie::putHeader(expected, 0x200);
+    expected.resize(512, 0);
+    EXPECT_EQ(expected, module.written());
+}
+
+TEST_F(Board6Test, ReadAndWrite_OnePageInTheDocumentedOrder) {
+    module.setBlock(board6Block());
+    CKivCmdReadIpSettings read(&stack, true);
+    ASSERT_EQ(0u, read.execute());
+    EXPECT_EQ("192.168.6.6", read.settings.address);
+    EXPECT_EQ(8080, read.settings.port);
+    EXPECT_EQ("", read.settings.name);
+
+    mark = device.frames().size();
+    CKivCmdWriteIpSettings write(&stack, newSettings(), true);
+    ProgressLog progress;
+    write.progressFunction = progress.function();
+    ASSERT_EQ(0u, write.execute());
+    const std::vector<std::pair<uint16_t, uint16_t>> expected = {
+        {74, 2000}, {34, 0}, {73, 7000}, {73, 2000}, {73, 7000}, {34, 0}};
+    EXPECT_EQ(expected, order());
+    Bytes block = board6Block();
+    putAddress(block, 16, {10, 1, 2, 3});
+    putAddress(block, 20, {255, 0, 0, 0});
+    putAddress(block, 24, {10, 1, 2, 254});
+    block[28] = 0x01;
+    block[29] = 0xF6;  // 502
+    ie::putHeader(block, 0x200);
+    block.resize(256, 0);
+    EXPECT_EQ(block, module.written());
+    EXPECT_EQ(100u, progress.get().back());
+}
+
+TEST_F(Board6Test, RefusedPage_ReturnsTheDeviceToSuperviseWithoutTheClosingTelegram) {
+    module.setBlock(board6Block());
+    module.script.refuse(73, 2000, -4);
+    CKivCmdWriteIpSettings write(&stack, newSettings(), true);
+    EXPECT_EQ(ResultCode::ERR_INVALID_PARAMETER, write.execute());
+    EXPECT_EQ((std::vector<uint8_t>{1}), firmware.telegrams());
+    EXPECT_EQ((std::vector<uint8_t>{2, 1}), modesSent());
+}
+
+TEST_F(Board7Test, PowerlinkIsNotImplemented) {
+    CKivCmdReadIpSettings read(&stack, true);
+    EXPECT_EQ(ResultCode::ERR_NOT_IMPLEMENTED, read.execute());
+    CKivCmdWriteIpSettings write(&stack, newSettings(), true);
+    EXPECT_EQ(ResultCode::ERR_NOT_IMPLEMENTED, write.execute());
+    EXPECT_TRUE(sent().empty());
+}

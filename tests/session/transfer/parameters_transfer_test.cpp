@@ -1,0 +1,275 @@
+// Parameter sets read from and written to a simulated Standard device.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "kivUtilities/result.h"
+#include "link/trace_capture.h"
+#include "parameters/mirl_file.h"
+#include "parameters/mirl_file_encoder_decoder.h"
+#include "session/commands/kiv_cmd_read_parameters.h"
+#include "session/commands/kiv_cmd_write_parameters.h"
+#include "transfer_test_util.h"
+
+using namespace kivUtilities;
+using namespace kivtest;
+
+namespace {
+
+constexpr uint16_t kGetObject = 29;
+constexpr uint16_t kGetLomInfo = 77;
+constexpr uint16_t kClearLomFlags = 79;
+
+MessagePairs pairsOfFile(const ByteArray& bytes) {
+    CMirlFile file;
+    if (file.setFromBinaryData(bytes) != 0) return {};
+    const std::vector<ByteArray> blocks = file.blocksOfType(CMirlFile::kBlockReadFromDevice);
+    if (blocks.size() != 1) return {};
+    return CMirlFileEncoderDecoder::decodeBlock_KivParameterRawMessagesReadFromDevice(blocks.front()).second;
+}
+
+class ParameterTransferTest : public TransferDeviceTest {
+protected:
+    ByteArray readSet() {
+        CKivCmdReadParameters read(&stack);
+        EXPECT_EQ(0u, read.execute());
+        return read.parameterSetBytes;
+    }
+};
+
+// A device whose firmware has the LOM records but whose protocol does not.
+class OlderProtocolTest : public ParameterTransferTest {
+protected:
+    OlderProtocolTest() {
+        identity.firmware = {0, 0, 2};  // 2.0.0
+        identity.protocol = {0, 0, 1};  // 1.0.0
+    }
+};
+
+}  // namespace
+
+TEST_F(ParameterTransferTest, Read_BytesMode_GivesAMirlThatParsesBackWithEveryPair) {
+    CKivCmdReadParameters read(&stack);
+    ProgressLog progress;
+    read.progressFunction = progress.function();
+    ASSERT_EQ(0u, read.execute());
+    const MessagePairs pairs = pairsOfFile(read.parameterSetBytes);
+    ASSERT_EQ(267u, pairs.size()) << "firmware 1.2.3 on a Standard device";
+    EXPECT_EQ(pairs, read.messagePairs);
+    for (const MessagePair& pair : pairs) {
+        if (pair.request.id == 3 || pair.request.id == 19) continue;  // the device's own records
+        EXPECT_EQ(pair.response.id, pair.request.id - 1);
+        EXPECT_EQ(pair.response.index, pair.request.index);
+        EXPECT_EQ(Bytes(pair.response.payload.begin(), pair.response.payload.end()),
+                  ParameterStore::recordPayload(pair.response.id, pair.response.index));
+    }
+    EXPECT_EQ(267u, sent().size()) << "one request per pair, nothing else";
+    EXPECT_EQ(100u, progress.get().back());
+}
+
+TEST_F(ParameterTransferTest, Read_FileMode_CreatesTheFileWithTheSameSet) {
+    const std::string file = path("set.MIRL");
+    CKivCmdReadParameters read(&stack);
+    read.toFile = true;
+    read.fileName = file;
+    ASSERT_EQ(0u, read.execute());
+    std::ifstream in(file, std::ios::binary);
+    const ByteArray bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(267u, pairsOfFile(bytes).size());
+    EXPECT_TRUE(read.parameterSetBytes.empty()) << "file mode keeps no image";
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        EXPECT_EQ(entry.path().filename(), "set.MIRL") << "no temporary file is left behind";
+}
+
+TEST_F(ParameterTransferTest, Read_FileModeRefusals_SendNothingAndLeaveFilesAlone) {
+    const std::string existing = path("old.mirl");
+    writeFile(existing, {1, 2, 3});
+    const std::filesystem::path dangling = directory / "link.mirl";
+    std::filesystem::create_symlink(directory / "nowhere", dangling);
+    const struct {
+        std::string name;
+        uint32_t code;
+    } cases[] = {
+        {"", ResultCode::ERR_INVALID_FILE},
+        {path("set"), ResultCode::ERR_INVALID_FILE},
+        {path("set.mir"), ResultCode::ERR_INVALID_FILE},
+        {existing, ResultCode::ERR_FILE_EXISTS},
+        {dangling.string(), ResultCode::ERR_FILE_EXISTS},
+    };
+    for (const auto& c : cases) {
+        CKivCmdReadParameters read(&stack);
+        read.toFile = true;
+        read.fileName = c.name;
+        EXPECT_EQ(c.code, read.execute()) << c.name;
+    }
+    EXPECT_TRUE(sent().empty());
+    std::ifstream in(existing, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              std::string("\x01\x02\x03"));
+    EXPECT_FALSE(std::filesystem::exists(directory / "nowhere"));
+}
+
+TEST_F(ParameterTransferTest, Read_FileThatAppearsDuringTheRead_IsNotReplaced) {
+    const std::string file = path("race.mirl");
+    // The file appears while the device takes its time over the first object request.
+    device.on(kGetObject, 0, {Action::record(28, 0, ParameterStore::recordPayload(28, 0), 300)});
+    CKivCmdReadParameters read(&stack);
+    read.toFile = true;
+    read.fileName = file;
+    std::atomic<bool> created{false};
+    std::thread writer([&] {
+        if (device.waitForFramesOf(kGetObject, 1, 5000)) {
+            writeFile(file, {9});
+            created = true;
+        }
+    });
+    EXPECT_EQ(ResultCode::ERR_FILE_EXISTS, read.execute());
+    writer.join();
+    ASSERT_TRUE(created.load());
+    EXPECT_EQ(1u, std::filesystem::file_size(file)) << "the other writer's file stays";
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(directory), std::filesystem::directory_iterator()));
+}
+
+TEST_F(ParameterTransferTest, Read_TimeOutMidRead_EndsThereAndWritesNothing) {
+    store.script.silence(kGetObject, 5);
+    const std::string file = path("timeout.mirl");
+    CKivCmdReadParameters read(&stack);
+    quick(read);
+    read.toFile = true;
+    read.fileName = file;
+    EXPECT_EQ(ResultCode::ERR_TIME_OUT, read.execute());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(kGetObject, sent().back().id);
+    EXPECT_EQ(5, sent().back().index) << "no request after the one that timed out";
+    EXPECT_TRUE(std::filesystem::is_empty(directory));
+}
+
+TEST_F(ParameterTransferTest, Read_DisconnectMidRead_GivesTheLinkErrorAndNothingWritten) {
+    store.script.close(kGetObject, 5);
+    const std::string file = path("lost.mirl");
+    CKivCmdReadParameters read(&stack);
+    read.toFile = true;
+    read.fileName = file;
+    const auto start = std::chrono::steady_clock::now();
+    const uint32_t r = read.execute();
+    EXPECT_NE(0u, r);
+    EXPECT_NE(ResultCode::ERR_TIME_OUT, r) << "the lost link, not a waited-out answer";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(std::filesystem::is_empty(directory));
+}
+
+TEST_F(OlderProtocolTest, Read_SkipsTheLomRequestsTheProtocolCannotAnswer) {
+    TraceCapture trace;
+    CKivCmdReadParameters read(&stack);
+    quick(read, 2000);
+    ASSERT_EQ(0u, read.execute());
+    EXPECT_EQ(0u, countSent(kGetLomInfo));
+    EXPECT_EQ(0u, countSent(81));
+    EXPECT_EQ(0u, countSent(85));
+    EXPECT_EQ(267u, pairsOfFile(read.parameterSetBytes).size());
+    size_t skipLines = 0;
+    for (const TraceCapture::Line& line : trace.lines())
+        skipLines += line.level == trace::kWarning && line.text.find("Requests 77, 81 and 85 skipped") != std::string::npos;
+    EXPECT_LE(1u, skipLines);
+}
+
+TEST_F(ParameterTransferTest, Write_OfAReadSet_SetupEveryMessageInOrderClearFlagsSupervise) {
+    const ByteArray set = readSet();
+    const MessagePairs pairs = pairsOfFile(set);
+    mark = device.frames().size();
+    CKivCmdWriteParameters write(&stack);
+    write.fromBytes = true;
+    write.parameterSetBytes = set;
+    ProgressLog progress;
+    write.progressFunction = progress.function();
+    ASSERT_EQ(0u, write.execute());
+
+    std::vector<LoggedFrame> expected;
+    for (const MessagePair& pair : pairs) {
+        if (pair.response.id == 2 || pair.response.id == 59) continue;  // version, access rights
+        expected.push_back(LoggedFrame{{}, 0, pair.response.id, pair.response.index,
+                                       Bytes(pair.response.payload.begin(), pair.response.payload.end())});
+    }
+    const std::vector<LoggedFrame> frames = sent();
+    ASSERT_EQ(expected.size() + 3, frames.size());
+    EXPECT_EQ(kSetModeId, frames.front().id);
+    EXPECT_EQ(2, frames.front().payload[0]);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(expected[i].id, frames[i + 1].id) << i;
+        EXPECT_EQ(expected[i].index, frames[i + 1].index) << i;
+        EXPECT_EQ(expected[i].payload, frames[i + 1].payload) << i;
+    }
+    const LoggedFrame& clear = frames[frames.size() - 2];
+    EXPECT_EQ(kClearLomFlags, clear.id) << "protocol 2.11.6 keeps LOM flags";
+    EXPECT_EQ(Bytes{0}, clear.payload) << "with the record's one byte";
+    EXPECT_EQ((std::vector<uint8_t>{2, 1}), modesSent());
+    EXPECT_EQ(100u, progress.get().back());
+}
+
+TEST_F(OlderProtocolTest, Write_BelowProtocol2_SendsNoClearFlagsMessage) {
+    const ByteArray set = [&] {
+        CKivCmdReadParameters read(&stack);
+        EXPECT_EQ(0u, read.execute());
+        return read.parameterSetBytes;
+    }();
+    mark = device.frames().size();
+    CKivCmdWriteParameters write(&stack);
+    write.fromBytes = true;
+    write.parameterSetBytes = set;
+    ASSERT_EQ(0u, write.execute());
+    EXPECT_EQ(0u, countSent(kClearLomFlags));
+    EXPECT_EQ((std::vector<uint8_t>{2, 1}), modesSent());
+}
+
+TEST_F(ParameterTransferTest, Write_SetOfAnotherModel_IsRefusedBeforeSetup) {
+    CMirlFile file;
+    ASSERT_EQ(0u, file.setFromBinaryData(readSet()));
+    file.deviceTypeCode = 3;  // a KIVC set; the device is a KIVF
+    mark = device.frames().size();
+    CKivCmdWriteParameters write(&stack);
+    write.fromBytes = true;
+    write.parameterSetBytes = file.toBinaryData();
+    EXPECT_EQ(ResultCode::ERR_INCOMPATIBLE_DEVICE, write.execute());
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(ParameterTransferTest, Write_RefusedMessage_StopsThereAndReturnsTheDeviceToSupervise) {
+    const ByteArray set = readSet();
+    store.script.refuse(28, 3, -4);  // MSG_SET_OBJECT index 3
+    mark = device.frames().size();
+    CKivCmdWriteParameters write(&stack);
+    write.fromBytes = true;
+    write.parameterSetBytes = set;
+    EXPECT_EQ(ResultCode::ERR_INVALID_PARAMETER, write.execute()) << "the refusal, not the Supervise";
+    const std::vector<LoggedFrame> frames = sent();
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(28, frames[frames.size() - 2].id);
+    EXPECT_EQ(3, frames[frames.size() - 2].index);
+    EXPECT_EQ((std::vector<uint8_t>{2, 1}), modesSent()) << "best-effort Supervise after the failure";
+    EXPECT_EQ(0u, countSent(kClearLomFlags));
+}
+
+TEST_F(ParameterTransferTest, Write_SourceRefusals_SendNothing) {
+    const std::string missing = path("missing.mirl");
+    const struct {
+        bool fromBytes;
+        std::string name;
+        uint32_t code;
+    } cases[] = {
+        {true, "", ResultCode::ERR_INVALID_DATA},
+        {false, "", ResultCode::ERR_INVALID_ARGUMENT},
+        {false, path("set"), ResultCode::ERR_INVALID_FILE},
+        {false, missing, ResultCode::ERR_FILE_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        CKivCmdWriteParameters write(&stack);
+        write.fromBytes = c.fromBytes;
+        write.fileName = c.name;
+        EXPECT_EQ(c.code, write.execute()) << c.name;
+    }
+    EXPECT_TRUE(sent().empty());
+}
