@@ -7,6 +7,7 @@
 #include "core/trace.h"
 #include "kivUtilities/icore.h"
 #include "parameters/kiv_parameters_decoder_standard_fieldbus.h"
+#include "session/commands/kiv_cmd_read_parameters.h"
 #include "session/kiv.h"
 
 namespace kivUtilities {
@@ -35,9 +36,13 @@ std::string counterName(uint8_t counter) {
     return text;
 }
 
-uint32_t readParameterSet(CKiv&, WaitFunction, MessagePairs&) {
-    KIV_TRACE_ERROR_CODE("kivUtilities::CHistoryReader::readParameterSet", ResultCode::ERR_NOT_SUPPORTED);
-    return ResultCode::ERR_NOT_SUPPORTED;
+// The parameter set in bytes mode; its request/answer pairs are what the decoder reads.
+uint32_t readParameterSet(CKiv& kiv, WaitFunction wait, MessagePairs& pairs) {
+    std::shared_ptr<CKivCmdReadParameters> read(kiv.createCmdReadParameters());
+    std::shared_ptr<CAbstractKivCmd> command = read;
+    const uint32_t code = kiv.runCommandSynchronous(command, std::move(wait));
+    if (code == 0) pairs = read->messagePairs;
+    return code;
 }
 
 // The answer that the collected pairs hold for a request: the first pair with the same
