@@ -11,7 +11,11 @@
 #include "acquisition_test_util.h"
 #include "history_test_util.h"
 #include "link/trace_capture.h"
+#include "acquisition/zarn_export.h"
 #include "support/zarn_reader.h"
+#include "support/zarn_reopen.h"
+#include "zarn/counterdata.h"
+#include "zarn/historydata.h"
 
 using namespace kivUtilities;
 using namespace kivtest;
@@ -149,6 +153,51 @@ TEST_F(HistoryReaderTest, TheZarnFileReadsBackWithEverySourceAndCounter) {
         EXPECT_EQ(0u, values[0].flags());
         EXPECT_EQ(counters[c].second, values[0].value());
     }
+
+    // The same file through the data-file library's own reading road.
+    std::vector<std::shared_ptr<ruk::zarn::DataSourcePrivate>> opened;
+    const auto reopened =
+        ruk::zarn::reading::reopen(path, zarnFileInfo(parameters, Zarn::DATA_HISTORY), opened);
+    ASSERT_TRUE(reopened);
+    ASSERT_EQ(expected.size() + 2, opened.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(expected[i].name, opened[i]->name);
+        EXPECT_EQ(expected[i].object, opened[i]->historyId.objectId);
+        const auto* batches = ruk::zarn::reading::readBack<ruk::zarn::HistoryData>(opened[i]);
+        ASSERT_NE(nullptr, batches) << expected[i].name;
+        ASSERT_EQ(1u, batches->size());
+        EXPECT_EQ(expected[i].points, (*batches)[0].data()) << expected[i].name;
+    }
+    for (int c = 0; c < 2; ++c) {
+        const auto& source = opened[expected.size() + static_cast<size_t>(c)];
+        EXPECT_EQ(counters[c].first, source->name);
+        const auto* values = ruk::zarn::reading::readBack<ruk::zarn::CounterData>(source);
+        ASSERT_NE(nullptr, values);
+        ASSERT_EQ(1u, values->size());
+        EXPECT_EQ(ruk::zarn::CounterValue(readout, 0, static_cast<int64_t>(counters[c].second)),
+                  (*values)[0].data().front());
+    }
+}
+
+TEST_F(HistoryReaderTest, AnIdentityFailureKeepsTheCsvAndRefusesTheZarnFile) {
+    device.always(kGetCommunication, 0, Action::ack(kGetCommunication, 0, -3));
+    connect();
+    const Result failed = reader.read(&session, WaitFunction());
+    EXPECT_EQ(Result(ResultCode::ERR_INVALID_DATA), failed);  // an acknowledgement carries no address
+    EXPECT_EQ(0u, csv().find("\xEF\xBB\xBF" + kCounters + kObjects));
+    EXPECT_EQ(failed, reader.writeToZarnFile(scratch.file("refused.zarn"), ZarnParameters()));
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("refused.zarn")));
+}
+
+TEST_F(HistoryReaderTest, AModelWithoutZarnTypeGivesAFileErrorAndNoFile) {
+    DeviceIdentity kivj;  // a parameter set can be read, but Zarn knows no such device
+    kivj.deviceType = 8;
+    device.setIdentity(kivj);
+    connect();
+    ASSERT_EQ(Result(0), reader.read(&session, WaitFunction()));
+    EXPECT_EQ(-1, reader.deviceParameters.type);
+    EXPECT_EQ(Result(ResultCode::ERR_FILE_ERROR), reader.writeToZarnFile(scratch.file("kivj.zarn"), ZarnParameters()));
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("kivj.zarn")));
 }
 
 TEST_F(HistoryReaderTest, ProgressIsMappedIntoTheRangeOfEachStep) {
