@@ -1,5 +1,7 @@
 #include "acquisition/history_reader.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <utility>
 
