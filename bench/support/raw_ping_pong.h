@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "support/simulated_device.h"
 
@@ -47,7 +48,7 @@ inline void rawLoopbackPingPongOf(benchmark::State& state, uint16_t id, uint16_t
         ::close(fd);
         return;
     }
-    uint8_t received[64];
+    std::vector<uint8_t> received(answer.size() + 1);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
@@ -56,7 +57,7 @@ inline void rawLoopbackPingPongOf(benchmark::State& state, uint16_t id, uint16_t
         }
         size_t got = 0;
         while (got < answer.size()) {
-            ssize_t n = ::recv(fd, received + got, sizeof received - got, 0);
+            ssize_t n = ::recv(fd, received.data() + got, received.size() - got, 0);
             if (n <= 0) break;
             got += static_cast<size_t>(n);
         }
@@ -64,7 +65,7 @@ inline void rawLoopbackPingPongOf(benchmark::State& state, uint16_t id, uint16_t
             state.SkipWithError("short answer");
             break;
         }
-        benchmark::DoNotOptimize(received);
+        benchmark::DoNotOptimize(received.data());
         if (onRoundTrip)
             onRoundTrip(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }

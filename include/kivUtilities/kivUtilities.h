@@ -1,5 +1,5 @@
 // The one header a host includes: the root interface ICore, the device session IKiv, the
-// device scanner, Result and its codes, the callback types, the CSV and Zarn output
+// device scanner, the history reader, Result and its codes, the callback types, the CSV and Zarn output
 // settings and the entry export GetKIVUtilitiesAPI.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include "kivUtilities/export.h"
 #include "kivUtilities/icore.h"
 #include "kivUtilities/idevice_scanner.h"
+#include "kivUtilities/ihistory_reader.h"
 #include "kivUtilities/ikiv.h"
 #include "kivUtilities/result.h"
 #include "kivUtilities/zarn_parameters.h"

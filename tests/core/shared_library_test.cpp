@@ -53,4 +53,18 @@ TEST(SharedLibrary, CreateKivGivesANewUnconnectedSessionEachTimeAndTheScannerSlo
     EXPECT_NE(scanner, nullptr);
 }
 
+TEST(SharedLibrary, TheHistoryReaderSlotGivesAFreshReaderWithNothingRead) {
+    kivUtilities::ICore* core = GetKIVUtilitiesAPI(kivUtilities::KIV_UTILITIES_API_VERSION);
+    ASSERT_NE(core, nullptr);
+    std::unique_ptr<kivUtilities::IHistoryReader> first(core->createKivHistoryReader());
+    std::unique_ptr<kivUtilities::IHistoryReader> second(core->createKivHistoryReader());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first.get(), second.get());
+    first->cancel();
+    EXPECT_EQ(first->writeToCsvFile("", kivUtilities::CsvParameters()).code(), kivUtilities::ResultCode::ERR_NO_DATA);
+    EXPECT_EQ(first->read(static_cast<kivUtilities::IKiv*>(nullptr), kivUtilities::WaitFunction()).code(),
+              kivUtilities::ResultCode::ERR_INVALID_ARGUMENT);
+}
+
 }  // namespace

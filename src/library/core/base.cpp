@@ -74,7 +74,10 @@ IKiv* CBase::createKiv() {
     const CreationSlots slots = creationSlots();
     return slots.createKiv ? slots.createKiv() : nullptr;
 }
-IHistoryReader* CBase::createKivHistoryReader() { return nullptr; }
+IHistoryReader* CBase::createKivHistoryReader() {
+    const CreationSlots slots = creationSlots();
+    return slots.createKivHistoryReader ? slots.createKivHistoryReader() : nullptr;
+}
 IRawData* CBase::createKivRawData(int32_t) { return nullptr; }
 ISpectrum* CBase::createSpectrum() { return nullptr; }
 IRawDataTesmar* CBase::createKivRawDataTesmar(int32_t) { return nullptr; }

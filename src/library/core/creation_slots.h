@@ -12,9 +12,11 @@ namespace kivUtilities {
 
 class IKiv;
 class IDeviceScanner;
+class IHistoryReader;
 
 struct CreationSlots {
     IKiv* (*createKiv)() = nullptr;
+    IHistoryReader* (*createKivHistoryReader)() = nullptr;
     IDeviceScanner* (*createDeviceScanner)() = nullptr;
     std::vector<std::string> (*subnetBroadcastAddresses)() = nullptr;
 };

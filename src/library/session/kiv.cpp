@@ -89,6 +89,11 @@ void CKiv::setProgressFunction(ProgressFunction function) {
     progressFunction_ = std::move(function);
 }
 
+ProgressFunction CKiv::progressFunction() const {
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    return progressFunction_;
+}
+
 void CKiv::setProgressListener(IProgressListener* listener) {
     progressListener_ = listener;
     setProgressFunction([this](int8_t percent) {

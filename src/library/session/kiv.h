@@ -52,6 +52,8 @@ public:
     CKiv& operator=(const CKiv&) = delete;
 
     void setProgressFunction(ProgressFunction function) override;
+    // A copy of the function set last (readers put it back after their own).
+    ProgressFunction progressFunction() const;
     Result connect(const std::string& macAddress, const std::string& ipAddress, uint16_t port,
                    IWaiter* waiter) override;
     Result connect(const std::string& macAddress, const std::string& ipAddress, uint16_t port, uint16_t localUdpPort,
