@@ -6,6 +6,8 @@
 // process (run it inside a private network namespace, tests/support/run_in_netns.sh).
 #include <kivUtilities/kivUtilities.h>
 
+#include "host_address.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -21,17 +23,6 @@ namespace {
 constexpr uint8_t kChannel = 1;
 constexpr uint32_t kRate = 10000;  // Hz
 constexpr uint64_t kSeconds = 2;   // per file
-
-bool splitAddress(const std::string& text, std::string& host, uint16_t& port) {
-    const size_t colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
-    char* end = nullptr;
-    const unsigned long number = std::strtoul(text.c_str() + colon + 1, &end, 10);
-    if (*end != '\0' || number == 0 || number > 65535) return false;
-    host = text.substr(0, colon);
-    port = static_cast<uint16_t>(number);
-    return true;
-}
 
 // A device on 127.0.0.1 that answers the connect probes and the address query and
 // streams 100 samples every 10 ms (10 kHz) after each start.
