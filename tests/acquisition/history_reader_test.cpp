@@ -13,7 +13,7 @@
 #include "link/trace_capture.h"
 #include "acquisition/zarn_export.h"
 #include "support/zarn_reader.h"
-#include "support/zarn_reopen.h"
+#include "support/zarn_read_back.h"
 #include "zarn/counterdata.h"
 #include "zarn/historydata.h"
 
@@ -157,13 +157,13 @@ TEST_F(HistoryReaderTest, TheZarnFileReadsBackWithEverySourceAndCounter) {
     // The same file through the data-file library's own reading road.
     std::vector<std::shared_ptr<ruk::zarn::DataSourcePrivate>> opened;
     const auto reopened =
-        ruk::zarn::reading::reopen(path, zarnFileInfo(parameters, Zarn::DATA_HISTORY), opened);
+        zarn_test::reopen(path, zarnFileInfo(parameters, Zarn::DATA_HISTORY), opened);
     ASSERT_TRUE(reopened);
     ASSERT_EQ(expected.size() + 2, opened.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(expected[i].name, opened[i]->name);
         EXPECT_EQ(expected[i].object, opened[i]->historyId.objectId);
-        const auto* batches = ruk::zarn::reading::readBack<ruk::zarn::HistoryData>(opened[i]);
+        const auto* batches = zarn_test::readBack<ruk::zarn::HistoryData>(opened[i]);
         ASSERT_NE(nullptr, batches) << expected[i].name;
         ASSERT_EQ(1u, batches->size());
         EXPECT_EQ(expected[i].points, (*batches)[0].data()) << expected[i].name;
@@ -171,7 +171,7 @@ TEST_F(HistoryReaderTest, TheZarnFileReadsBackWithEverySourceAndCounter) {
     for (int c = 0; c < 2; ++c) {
         const auto& source = opened[expected.size() + static_cast<size_t>(c)];
         EXPECT_EQ(counters[c].first, source->name);
-        const auto* values = ruk::zarn::reading::readBack<ruk::zarn::CounterData>(source);
+        const auto* values = zarn_test::readBack<ruk::zarn::CounterData>(source);
         ASSERT_NE(nullptr, values);
         ASSERT_EQ(1u, values->size());
         EXPECT_EQ(ruk::zarn::CounterValue(readout, 0, static_cast<int64_t>(counters[c].second)),

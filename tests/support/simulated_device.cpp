@@ -214,7 +214,7 @@ void SimulatedDevice::handleFrame(uint16_t id, uint16_t index, Bytes payload) {
     std::optional<LoggedFrame> unscripted;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        LoggedFrame frame{Clock::now(), connection_, id, index, std::move(payload)};
+        LoggedFrame frame{Clock::now(), connection_, id, index, payload};
         auto found = rules_.find({id, index});
         if (found == rules_.end()) {
             action = default_;
@@ -236,6 +236,7 @@ void SimulatedDevice::handleFrame(uint16_t id, uint16_t index, Bytes payload) {
     if (responder) {
         if (std::optional<Action> answer = responder(*unscripted)) action = std::move(*answer);
     }
+    if (observer_) observer_(id, index, payload);
     ++framesThisConnection_;
     if (closeAfter_ > 0 && framesThisConnection_ >= closeAfter_) {
         closeAfter_ = 0;
@@ -374,6 +375,10 @@ void SimulatedDevice::setGreeting(const Bytes& bytes) {
 
 void SimulatedDevice::setReading(bool reading) {
     post([this, reading] { reading_ = reading; });
+}
+
+void SimulatedDevice::setFrameObserver(FrameObserver observer) {
+    post([this, &observer] { observer_ = std::move(observer); });
 }
 
 void SimulatedDevice::sendToClient(const Bytes& bytes) {

@@ -78,7 +78,10 @@ IHistoryReader* CBase::createKivHistoryReader() {
     const CreationSlots slots = creationSlots();
     return slots.createKivHistoryReader ? slots.createKivHistoryReader() : nullptr;
 }
-IRawData* CBase::createKivRawData(int32_t) { return nullptr; }
+IRawData* CBase::createKivRawData(int32_t fileFormat) {
+    const CreationSlots slots = creationSlots();
+    return slots.createKivRawData ? slots.createKivRawData(fileFormat) : nullptr;
+}
 ISpectrum* CBase::createSpectrum() { return nullptr; }
 IRawDataTesmar* CBase::createKivRawDataTesmar(int32_t) { return nullptr; }
 IParametersTesmar* CBase::createParametersTesmar() { return nullptr; }

@@ -5,6 +5,7 @@
 // Installed once at load time and read on any thread; guarded by one mutex.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,12 @@ namespace kivUtilities {
 class IKiv;
 class IDeviceScanner;
 class IHistoryReader;
+class IRawData;
 
 struct CreationSlots {
     IKiv* (*createKiv)() = nullptr;
     IHistoryReader* (*createKivHistoryReader)() = nullptr;
+    IRawData* (*createKivRawData)(int32_t fileFormat) = nullptr;
     IDeviceScanner* (*createDeviceScanner)() = nullptr;
     std::vector<std::string> (*subnetBroadcastAddresses)() = nullptr;
 };

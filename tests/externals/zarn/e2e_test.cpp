@@ -20,8 +20,8 @@
 #include "private/datasourceprivate.h"
 #include "private/deviceprivate.h"
 #include "private/fileprivate.h"
+#include "support/zarn_read_back.h"
 #include "support/zarn_reader.h"
-#include "support/zarn_reopen.h"
 #include "support/zarn_test_files.h"
 #include "zarn/core.h"
 #include "zarn/counterdata.h"
@@ -36,6 +36,8 @@ namespace {
 
 using namespace ruk::zarn;
 using zarn_reader::ZarnReader;
+using zarn_test::readBack;
+using zarn_test::reopen;
 using zarn_test::Scratch;
 
 constexpr uint64_t kStart = 1700000000000ull;
@@ -147,11 +149,6 @@ std::vector<std::string> sorted(std::vector<std::string> names)
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// ---- the library's own reading road ---------------------------------------------------
-
-using ruk::zarn::reading::readBack;
-using ruk::zarn::reading::reopen;
 
 class ZarnEndToEnd : public ::testing::Test {
 protected:

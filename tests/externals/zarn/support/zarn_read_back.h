@@ -1,6 +1,6 @@
-// The library's own reading road for the tests: a saved archive opened again with its
-// devices and sources loaded from the stored records, and the samples of a source's
-// track read back through the track's reader. Uses the library's private classes.
+// The data-file library's own reading road for the tests: an open file on a saved
+// archive with its devices and sources loaded from the stored records, and the samples
+// of a source's track as the library reads them back.
 #pragma once
 
 #include <memory>
@@ -16,9 +16,9 @@
 #include "zarn/fileinfo.h"
 #include "zarn/zipfile.h"
 
-namespace ruk {
-namespace zarn {
-namespace reading {
+namespace zarn_test {
+
+using namespace ruk::zarn;
 
 // An open file on a saved archive, its devices and sources loaded from the stored records
 // (the sources without tracks, as records give them).
@@ -52,7 +52,7 @@ inline std::shared_ptr<FilePrivate> reopen(const std::string& path, const FileIn
 }
 
 template <class T>
-const std::vector<T>* readBack(const std::shared_ptr<DataSourcePrivate>& source)
+inline const std::vector<T>* readBack(const std::shared_ptr<DataSourcePrivate>& source)
 {
     const std::shared_ptr<DataTrackPrivateInterface> track = DataSource(source).dataTrackPrivate();
     if (!track) {
@@ -61,6 +61,4 @@ const std::vector<T>* readBack(const std::shared_ptr<DataSourcePrivate>& source)
     return &std::static_pointer_cast<DataTrackPrivate<T>>(track)->trackReader().samples();
 }
 
-}  // namespace reading
-}  // namespace zarn
-}  // namespace ruk
+}  // namespace zarn_test
