@@ -3,7 +3,9 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,4 +18,5 @@
 #include "kivUtilities/csv_parameters.h"
 #include "kivUtilities/icore.h"
 #include "kivUtilities/idevice_scanner.h"
+#include "kivUtilities/ikiv.h"
 #include "kivUtilities/zarn_parameters.h"

@@ -1,5 +1,7 @@
 // A small runner: every public static method marked [Case] in the assembly is one test.
 // Prints each failure and then "N passed, N failed"; exits non-zero on a failure.
+// "--case=TEXT" runs only the cases whose name contains TEXT; the other arguments are the
+// cases' own (Runner.Arguments), such as the simulated device's address.
 using System;
 using System.Linq;
 using System.Reflection;
@@ -36,8 +38,14 @@ public static class Check {
 }
 
 public static class Runner {
+    public static string[] Arguments = new string[0];
+
     public static int Main(string[] args) {
         Module.Init();
+        const string caseOption = "--case=";
+        string filter = args.Where(a => a.StartsWith(caseOption)).Select(a => a.Substring(caseOption.Length))
+                            .LastOrDefault();
+        Arguments = args.Where(a => !a.StartsWith(caseOption)).ToArray();
         var cases = Assembly.GetExecutingAssembly().GetTypes()
                         .SelectMany(t => t.GetMethods(BindingFlags.Public | BindingFlags.Static))
                         .Where(m => m.GetCustomAttribute<CaseAttribute>() != null)
@@ -46,7 +54,7 @@ public static class Runner {
         int passed = 0, failed = 0;
         foreach (MethodInfo m in cases) {
             string name = m.DeclaringType.Name + "." + m.Name;
-            if (args.Length > 0 && !name.Contains(args[0])) continue;
+            if (filter != null && !name.Contains(filter)) continue;
             try {
                 m.Invoke(null, null);
                 ++passed;

@@ -34,6 +34,12 @@ public static class ValueTypeTests {
         IntPtr spectrum = N.new_ISpectrumListener();
         IntPtr errors = N.new_IErrorListener();
         IntPtr trace = N.new_ITraceListener();
+        IntPtr kiv = N.IKiv_create();
+        IntPtr scanner = N.IDeviceScanner_create();
+        IntPtr settings = N.new_IKiv_IpSettings();
+        IntPtr names = N.IKiv_objectName__SWIG_1(kiv, 1);
+        IntPtr ip = N.IKiv_ipSettings__SWIG_3(kiv);
+        Func<bool> unconnected = () => !N.IKiv_isConnected(kiv);
         Func<bool> floatsKept = () => N.FloatVector_size(floats) == 1 && N.FloatVector_getitem(floats, 0) == 1.5f;
         Func<bool> stringsKept = () => N.StringVector_size(strings) == 1 && N.StringVector_getitem(strings, 0) == "a";
         Func<bool> resultKept = () => N.Result_code(result) == -2147483647 && N.Result_text(result) == "kept";
@@ -95,6 +101,47 @@ public static class ValueTypeTests {
                         "kivUtilities::Result const & type is null", nothing),
             new NullRow("ISpectrumListener_onSpectrum", () => N.ISpectrumListener_onSpectrum(spectrum, 1f, 2f, IntPtr.Zero),
                         "std::vector< float > const & type is null", nothing),
+            new NullRow("IKiv_connect__SWIG_0 (host and wait: the host reported)",
+                        () => N.IKiv_connect__SWIG_0(kiv, null, 502, true, 0, IntPtr.Zero), "null string", unconnected),
+            new NullRow("IKiv_connect__SWIG_0 (wait)", () => N.IKiv_connect__SWIG_0(kiv, "127.0.0.1", 502, true, 0, IntPtr.Zero),
+                        "Attempt to dereference null kivUtilities::WaitFunction", unconnected),
+            new NullRow("IKiv_connect__SWIG_7 (broadcast list)",
+                        () => N.IKiv_connect__SWIG_7(kiv, "00:02:01:AB:CD:EF", "127.0.0.2", 502, 0, IntPtr.Zero),
+                        "std::vector< std::string > const & type is null", unconnected),
+            new NullRow("IKiv_connect__SWIG_12 (address text)",
+                        () => N.IKiv_connect__SWIG_12(kiv, "00:02:01:AB:CD:EF", null, 502, IntPtr.Zero), "null string",
+                        unconnected),
+            new NullRow("IKiv_login__SWIG_2", () => N.IKiv_login__SWIG_2(kiv, 1, null, IntPtr.Zero), "null string", nothing),
+            new NullRow("IKiv_systemMode__SWIG_0", () => N.IKiv_systemMode__SWIG_0(kiv, IntPtr.Zero),
+                        "Attempt to dereference null kivUtilities::WaitFunction", nothing),
+            new NullRow("IKiv_setIpSettings__SWIG_0 (settings and wait: the settings reported)",
+                        () => N.IKiv_setIpSettings__SWIG_0(kiv, 0, IntPtr.Zero, IntPtr.Zero),
+                        "kivUtilities::IKiv::IpSettings const & type is null", nothing),
+            new NullRow("IKiv_writeParameters__SWIG_3", () => N.IKiv_writeParameters__SWIG_3(kiv, IntPtr.Zero),
+                        "std::vector< uint8_t > const & type is null", nothing),
+            new NullRow("IKiv_setCounterValues__SWIG_2", () => N.IKiv_setCounterValues__SWIG_2(kiv, IntPtr.Zero, IntPtr.Zero),
+                        "std::map< std::int16_t,std::uint32_t > const & type is null", nothing),
+            new NullRow("IKiv_setProgressFunction", () => N.IKiv_setProgressFunction(kiv, IntPtr.Zero),
+                        "Attempt to dereference null kivUtilities::ProgressFunction", nothing),
+            new NullRow("IKiv_IpSettings_name_set", () => N.IKiv_IpSettings_name_set(settings, null), "null string",
+                        () => N.IKiv_IpSettings_name_get(settings) == ""),
+            new NullRow("IKiv_IpSettings_address_set (null self too)", () => N.IKiv_IpSettings_address_set(IntPtr.Zero, null),
+                        "null string", nothing),
+            new NullRow("IDeviceScanner_scan__SWIG_3", () => N.IDeviceScanner_scan__SWIG_3(scanner, IntPtr.Zero),
+                        "std::vector< std::string > const & type is null", nothing),
+            new NullRow("IDeviceScanner_scan__SWIG_0 (wait)", () => N.IDeviceScanner_scan__SWIG_0(scanner, strings, 0, IntPtr.Zero),
+                        "Attempt to dereference null kivUtilities::WaitFunction", stringsKept),
+            new NullRow("IDeviceScanner_setWaitTimeForScanResult",
+                        () => N.IDeviceScanner_setWaitTimeForScanResult(scanner, IntPtr.Zero),
+                        "std::chrono::seconds const & type is null", nothing),
+            new NullRow("IDeviceScanner_setProgressFunction", () => N.IDeviceScanner_setProgressFunction(scanner, IntPtr.Zero),
+                        "Attempt to dereference null kivUtilities::ProgressFunction", nothing),
+            new NullRow("IDeviceScanner_KivInfo_hostname_set (null self too)",
+                        () => N.IDeviceScanner_KivInfo_hostname_set(IntPtr.Zero, null), "null string", nothing),
+            new NullRow("PairResultString_second_set", () => N.PairResultString_second_set(names, null), "null string",
+                        () => N.PairResultString_second_get(names) == ""),
+            new NullRow("PairResultIpSettings_second_set", () => N.PairResultIpSettings_second_set(ip, IntPtr.Zero),
+                        "Attempt to dereference null kivUtilities::IKiv::IpSettings", nothing),
         };
         foreach (NullRow row in rows) {
             var e = Check.Raises<ArgumentNullException>(() => Module.Call(row.Call), row.What);
@@ -102,6 +149,11 @@ public static class ValueTypeTests {
             Check.Equal(null, Module.LibraryParamName(e), row.What + " parameter name");
             Check.True(row.Unchanged(), row.What + ": the library object changed");
         }
+        N.delete_PairResultIpSettings(ip);
+        N.delete_PairResultString(names);
+        N.delete_IKiv_IpSettings(settings);
+        N.delete_IDeviceScanner(scanner);
+        N.delete_IKiv(kiv);
         N.delete_ITraceListener(trace);
         N.delete_IErrorListener(errors);
         N.delete_ISpectrumListener(spectrum);
@@ -125,6 +177,12 @@ public static class ValueTypeTests {
         Check.Equal(false, N.StringVector_Contains(N.new_StringVector__SWIG_0(), null), "a bool result");
         Check.Raises<ArgumentNullException>(Module.ThrowPending, "raised");
         N.delete_FloatVector(v);
+        IntPtr kiv = N.IKiv_create();
+        Check.Equal(IntPtr.Zero, N.IKiv_connect__SWIG_1(kiv, null, 502, false, 0), "a session operation's Result");
+        Check.Raises<ArgumentNullException>(Module.ThrowPending, "raised");
+        Check.Equal(IntPtr.Zero, N.IKiv_ipSettings__SWIG_0(kiv, 0, IntPtr.Zero), "a session operation's pair");
+        Check.Raises<ArgumentNullException>(Module.ThrowPending, "raised");
+        N.delete_IKiv(kiv);
     }
 
     static IntPtr Floats(params float[] values) {
@@ -260,6 +318,92 @@ public static class ValueTypeTests {
         Check.Equal(490.5, N.DEFAULT_SCALE_IEPE_get(), "DEFAULT_SCALE_IEPE");
         Check.Equal(0.0, N.DEFAULT_OFFSET_SENSOR_get(), "DEFAULT_OFFSET_SENSOR");
         Check.Equal(343.2, N.DEFAULT_OFFSET_DC_get(), "DEFAULT_OFFSET_DC");
+    }
+
+    [Case]
+    public static void IpSettingsAndKivInfoFields() {
+        IntPtr settings = N.new_IKiv_IpSettings();
+        Check.Equal("'' 0 False '' '' ''", string.Format("'{0}' {1} {2} '{3}' '{4}' '{5}'",
+            N.IKiv_IpSettings_name_get(settings), N.IKiv_IpSettings_port_get(settings), N.IKiv_IpSettings_dhcp_get(settings),
+            N.IKiv_IpSettings_address_get(settings), N.IKiv_IpSettings_subnetMask_get(settings),
+            N.IKiv_IpSettings_gateway_get(settings)), "a new IpSettings is value-initialised");
+        N.IKiv_IpSettings_name_set(settings, "kiv-7");
+        N.IKiv_IpSettings_port_set(settings, 65535);
+        N.IKiv_IpSettings_dhcp_set(settings, true);
+        N.IKiv_IpSettings_address_set(settings, "10.0.0.7");
+        N.IKiv_IpSettings_subnetMask_set(settings, "255.255.255.0");
+        N.IKiv_IpSettings_gateway_set(settings, "10.0.0.1");
+        N.IKiv_IpSettings_address_set(IntPtr.Zero, "ignored");
+        Check.Equal("'kiv-7' 65535 True '10.0.0.7' '255.255.255.0' '10.0.0.1'", string.Format("'{0}' {1} {2} '{3}' '{4}' '{5}'",
+            N.IKiv_IpSettings_name_get(settings), N.IKiv_IpSettings_port_get(settings), N.IKiv_IpSettings_dhcp_get(settings),
+            N.IKiv_IpSettings_address_get(settings), N.IKiv_IpSettings_subnetMask_get(settings),
+            N.IKiv_IpSettings_gateway_get(settings)), "every field set");
+
+        IntPtr info = N.new_IDeviceScanner_KivInfo();
+        Check.Equal(255u, N.IDeviceScanner_KivInfo_firmwareType_get(info), "a new record names no program type");
+        Check.Equal(0u, N.IDeviceScanner_KivInfo_deviceType_get(info), "device type 0");
+        Check.Equal("", N.IDeviceScanner_KivInfo_deviceTypeAsString_get(info), "empty texts");
+        N.IDeviceScanner_KivInfo_wrongSubnet_set(info, true);
+        Check.Equal(true, N.IDeviceScanner_KivInfo_wrongSubnet_get(info), "a flag field");
+        N.IDeviceScanner_KivInfo_firmwareType_set(info, 0x1234);
+        Check.Equal(0x34u, N.IDeviceScanner_KivInfo_firmwareType_get(info), "the low byte, zero-extended");
+        Check.Equal("", N.IDeviceScanner_KivInfo_firmwareTypeAsString_get(info), "the name is not changed with it");
+        N.IDeviceScanner_KivInfo_hostname_set(info, "kiv-sim");
+        N.IDeviceScanner_KivInfo_hostname_set(IntPtr.Zero, "ignored");
+        Check.Equal("kiv-sim", N.IDeviceScanner_KivInfo_hostname_get(info), "a text field");
+        IntPtr infos = N.new_KivInfoVector__SWIG_0();
+        N.KivInfoVector_Add(infos, info);
+        N.delete_IDeviceScanner_KivInfo(info);
+        Check.Equal("kiv-sim", N.IDeviceScanner_KivInfo_hostname_get(N.KivInfoVector_getitem(infos, 0)), "copies are deep");
+        N.delete_KivInfoVector(infos);
+        N.delete_IDeviceScanner_KivInfo(IntPtr.Zero);
+        N.delete_IKiv_IpSettings(IntPtr.Zero);
+        N.delete_IKiv_IpSettings(settings);
+    }
+
+    // The four pair results that used to cross without accessors, as an unconnected
+    // session returns them: readable and freed like the other pairs.
+    [Case]
+    public static void SessionPairResultsAreReadAndFreed() {
+        IntPtr kiv = N.IKiv_create();
+        IntPtr bytes = Module.Call(() => N.IKiv_readParameters__SWIG_3(kiv));
+        Check.True(N.Result_isError(N.PairResultByteVector_first_get(bytes)), "readParameters is refused");
+        Check.Equal(0u, N.ByteVector_size(N.PairResultByteVector_second_get(bytes)), "with no bytes");
+        Check.Raises<ArgumentOutOfRangeException>(() => Module.Call(() => N.ByteVector_getitem(
+            N.PairResultByteVector_second_get(bytes), 0)), "a byte past the end");
+        N.delete_PairResultByteVector(bytes);
+
+        IntPtr name = Module.Call(() => N.IKiv_objectName__SWIG_1(kiv, 3));
+        Check.True(N.Result_isError(N.PairResultString_first_get(name)), "objectName is refused");
+        Check.Equal("", N.PairResultString_second_get(name), "with an empty name");
+        N.PairResultString_second_set(name, "Pump 3");
+        Check.Equal("Pump 3", N.PairResultString_second_get(name), "the name can be set");
+        N.delete_PairResultString(name);
+
+        IntPtr counters = Module.Call(() => N.IKiv_counterValues__SWIG_1(kiv));
+        Check.True(N.Result_isError(N.PairResultCounterMap_first_get(counters)), "counterValues is refused");
+        IntPtr map = N.PairResultCounterMap_second_get(counters);
+        Check.Equal(0u, N.CounterMap_size(map), "with no counters");
+        Check.Equal(false, N.CounterMap_ContainsKey(map, 1), "counter 1 absent");
+        Check.Raises<IndexOutOfRangeException>(() => Module.Call(() => N.CounterMap_getitem(map, 1)), "an absent counter");
+        N.delete_PairResultCounterMap(counters);
+
+        IntPtr ip = Module.Call(() => N.IKiv_ipSettings__SWIG_1(kiv, 1));
+        Check.True(N.Result_isError(N.PairResultIpSettings_first_get(ip)), "ipSettings is refused");
+        IntPtr settings = N.new_IKiv_IpSettings();
+        N.IKiv_IpSettings_gateway_set(settings, "10.0.0.1");
+        N.PairResultIpSettings_second_set(ip, settings);
+        N.delete_IKiv_IpSettings(settings);
+        Check.Equal("10.0.0.1", N.IKiv_IpSettings_gateway_get(N.PairResultIpSettings_second_get(ip)), "a copy kept");
+        IntPtr code = N.new_Result__SWIG_2(7);
+        N.PairResultIpSettings_first_set(ip, code);
+        N.delete_Result(code);
+        Check.Equal(7, N.Result_code(N.PairResultIpSettings_first_get(ip)), "the first can be set");
+        N.delete_PairResultIpSettings(ip);
+        foreach (Action<IntPtr> delete in new Action<IntPtr>[] { N.delete_PairResultByteVector, N.delete_PairResultString,
+                                                                 N.delete_PairResultCounterMap, N.delete_PairResultIpSettings })
+            delete(IntPtr.Zero);
+        N.delete_IKiv(kiv);
     }
 }
 
