@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every test: the Release build, an ASan+UBSan build, a TSan build of the
+# Installs what is missing, then runs every test: the Release build, an ASan+UBSan build, a TSan build of the
 # concurrent subsystems, the installed package, and a bounded run of every fuzz target.
 #   KIV_JOBS          parallel build and test jobs (default: nproc)
 #   KIV_FUZZ_SECONDS  seconds per fuzz target (default 30); 0 skips the fuzz stage
@@ -12,6 +12,7 @@ for value in "$jobs" "$fuzz_seconds"; do
     [[ $value =~ ^[0-9]+$ ]] || { echo "KIV_JOBS and KIV_FUZZ_SECONDS take a whole number, not '$value'" >&2; exit 2; }
 done
 [ "$jobs" -gt 0 ] || { echo "KIV_JOBS must be at least 1" >&2; exit 2; }
+scripts/install_packages.sh
 export KIV_JOBS=$jobs
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
