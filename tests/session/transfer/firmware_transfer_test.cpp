@@ -185,6 +185,19 @@ TEST_F(CompoundFirmwareTest, Telegram2ModuleBlocksProbeThenTheDevicePart) {
     EXPECT_EQ(100u, progress.get().back());
 }
 
+TEST_F(CompoundFirmwareTest, ModuleImageOfEveryShapeOfPart) {
+    // Odd sizes take the fill byte into the checksum; 240 and 239 bytes end on a block
+    // boundary and take a whole block of zeros more. Each image has at least as many
+    // blocks as the one before, so the module's flash holds only the latest.
+    for (size_t size : {size_t(1), size_t(239), size_t(240), size_t(699), size_t(1000)}) {
+        const ByteArray part = patternBytes(size, static_cast<uint8_t>(size));
+        CKivCmdWriteFirmware_ForZJ cmd(&stack, fwFile({FwPart("device.ldr", ldrImageWithHeader(1, 0, 0, 300)),
+                                                       FwPart("module.bin", part)}));
+        ASSERT_EQ(0u, cmd.execute()) << size;
+        EXPECT_EQ(moduleImageOf(toBytes(part), 0x200), firmware.moduleImage()) << size;
+    }
+}
+
 TEST_F(CompoundFirmwareTest, ProbeAnsweredWithoutAck0_IsAFailureBeforeSetup) {
     firmware.probeAck = -9;
     CKivCmdWriteFirmware_ForZJ cmd(&stack, fwFile(standardParts()));
