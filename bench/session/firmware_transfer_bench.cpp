@@ -120,8 +120,10 @@ void BM_FirmwareTransferLargestImage(benchmark::State& state) {
     state.counters["blocks"] = static_cast<double>(kBlocks);
     state.counters["per_block_us"] = benchmark::Counter(static_cast<double>(state.iterations() * kBlocks),
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double imageBytes = static_cast<double>(0xE0C000 + kDevicePart);
     state.counters["peak_heap_MB"] = static_cast<double>(peak) / 1e6;
-    state.counters["image_MB"] = static_cast<double>(0xE0C000 + kDevicePart) / 1e6;
+    state.counters["image_MB"] = imageBytes / 1e6;
+    state.counters["peak_per_image"] = static_cast<double>(peak) / imageBytes;
     session.disconnect();
 }
 BENCHMARK(BM_FirmwareTransferLargestImage)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -189,7 +189,7 @@ void SimulatedDevice::readClient() {
     if (n < 0) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        raw_.insert(raw_.end(), chunk, chunk + n);
+        if (logging_) raw_.insert(raw_.end(), chunk, chunk + n);
     }
     buffer_.insert(buffer_.end(), chunk, chunk + n);
     while (buffer_.size() >= 4 && clientFd_ >= 0) {

@@ -77,7 +77,8 @@ public:
     // the action or nothing. It runs on the device thread, one frame at a time.
     using Responder = std::function<std::optional<Action>(const LoggedFrame&)>;
     void setResponder(Responder responder);
-    // While false the device keeps no log of received frames (for long benchmark runs).
+    // While false the device keeps no log of received frames or bytes (for long benchmark
+    // runs, whose heap would otherwise grow with every byte received).
     void setLogging(bool logging);
     // Payload bytes the device reads after a header of this id (default: the catalogue).
     void setPayloadSize(uint16_t id, size_t size);

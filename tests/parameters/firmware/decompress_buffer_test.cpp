@@ -81,5 +81,30 @@ TEST(DecompressBuffer, HighlyCompressedInputStopsAtTheLimit) {
     EXPECT_THROW(decompressBuffer(bomb, 131072), std::length_error);
 }
 
+TEST(DecompressBuffer, RecordedSizeIsOnlyAHint) {
+    const ByteArray content = patternBytes(70000, 5);
+    const ByteArray compressed = zlibCompress(content);
+    struct Case {
+        size_t expected;
+        size_t limit;
+        bool fits;
+    };
+    const Case cases[] = {{70000, kGenerousLimit, true}, {1, kGenerousLimit, true},       {69999, kGenerousLimit, true},
+                          {70001, kGenerousLimit, true}, {1u << 30, kGenerousLimit, true}, {70000, 70000, true},
+                          {70000, 69999, false},         {1u << 30, 69999, false}};
+    for (const Case& c : cases) {
+        if (c.fits) {
+            const ByteArray out = decompressBuffer(compressed.data(), compressed.size(), c.limit, c.expected);
+            EXPECT_EQ(out, content) << c.expected << " / " << c.limit;
+        } else {
+            EXPECT_THROW(decompressBuffer(compressed.data(), compressed.size(), c.limit, c.expected), std::length_error)
+                << c.expected << " / " << c.limit;
+        }
+    }
+    // A right size is taken at once and the output is never moved to a larger buffer.
+    const ByteArray exact = decompressBuffer(compressed.data(), compressed.size(), kGenerousLimit, content.size());
+    EXPECT_EQ(exact.capacity(), content.size() + 1);
+}
+
 }  // namespace
 }  // namespace kivUtilities

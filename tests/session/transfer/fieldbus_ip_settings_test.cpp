@@ -58,9 +58,28 @@ Bytes board6Block() {
     return b;
 }
 
-template <int Board>
-class FieldbusBoardTest : public TransferDeviceTest {
+// The write of newSettings() over board6Block(): the frames in order and the page sent.
+std::vector<std::pair<uint16_t, uint16_t>> board6WriteOrder() {
+    return {{74, 2000}, {34, 0}, {73, 7000}, {73, 2000}, {73, 7000}, {34, 0}};
+}
+
+Bytes board6Written() {
+    Bytes block = board6Block();
+    putAddress(block, 16, {10, 1, 2, 3});
+    putAddress(block, 20, {255, 0, 0, 0});
+    putAddress(block, 24, {10, 1, 2, 254});
+    block[28] = 0x01;
+    block[29] = 0xF6;  // 502
+    ie::putHeader(block, 0x200);
+    block.resize(256, 0);
+    return block;
+}
+
+template <int Board, class Connected = TransferDeviceTest>
+class FieldbusBoardTest : public Connected {
 protected:
+    using Connected::identity;
+    using Connected::sent;
     FieldbusBoardTest() {
         identity.programType = 6;
         identity.deviceType = Board;
@@ -76,6 +95,7 @@ using Board3Test = FieldbusBoardTest<3>;
 using Board4Test = FieldbusBoardTest<4>;
 using Board6Test = FieldbusBoardTest<6>;
 using Board7Test = FieldbusBoardTest<7>;
+using SessionBoard6Test = FieldbusBoardTest<6, SessionTransferTest>;
 
 IpSettings newSettings() {
     IpSettings s;
@@ -172,19 +192,28 @@ TEST_F(Board6Test, ReadAndWrite_OnePageInTheDocumentedOrder) {
     ProgressLog progress;
     write.progressFunction = progress.function();
     ASSERT_EQ(0u, write.execute());
-    const std::vector<std::pair<uint16_t, uint16_t>> expected = {
-        {74, 2000}, {34, 0}, {73, 7000}, {73, 2000}, {73, 7000}, {34, 0}};
-    EXPECT_EQ(expected, order());
-    Bytes block = board6Block();
-    putAddress(block, 16, {10, 1, 2, 3});
-    putAddress(block, 20, {255, 0, 0, 0});
-    putAddress(block, 24, {10, 1, 2, 254});
-    block[28] = 0x01;
-    block[29] = 0xF6;  // 502
-    ie::putHeader(block, 0x200);
-    block.resize(256, 0);
-    EXPECT_EQ(block, module.written());
+    EXPECT_EQ(board6WriteOrder(), order());
+    EXPECT_EQ(board6Written(), module.written());
     EXPECT_EQ(100u, progress.get().back());
+}
+
+TEST_F(SessionBoard6Test, IpSettingsOfTheFieldbusModule_ThroughTheSession) {
+    module.setBlock(board6Block());
+    const auto read = kiv.ipSettings(true, WaitFunction());
+    ASSERT_EQ(read.first, Result(0));
+    EXPECT_EQ("192.168.6.6", read.second.address);
+    EXPECT_EQ("255.255.255.0", read.second.subnetMask);
+    EXPECT_EQ("192.168.6.1", read.second.gateway);
+    EXPECT_EQ(8080, read.second.port);
+
+    mark = device.frames().size();
+    ASSERT_EQ(kiv.setIpSettings(true, newSettings(), WaitFunction()), Result(0));
+    EXPECT_EQ(board6WriteOrder(), order());
+    EXPECT_EQ(board6Written(), module.written());
+    EXPECT_TRUE(session.isConnected());
+
+    module.setBlock(Bytes(32, 0));  // a header of version 0
+    EXPECT_EQ(kiv.ipSettings(true, WaitFunction()).first, Result(ResultCode::ERR_UNSUPPORTED_PROTOCOL_VERSION));
 }
 
 TEST_F(Board6Test, RefusedPage_ReturnsTheDeviceToSuperviseWithoutTheClosingTelegram) {

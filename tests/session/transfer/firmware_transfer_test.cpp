@@ -73,6 +73,12 @@ protected:
     }
 };
 
+// A loader update through a connected session.
+class SessionLoaderFirmwareTest : public SessionTransferTest {
+protected:
+    SessionLoaderFirmwareTest() { identity.boardRevision = 8; }
+};
+
 }  // namespace
 
 TEST_F(LoaderFirmwareTest, DeviceReassemblesAnImageIdenticalToThePaddedFile) {
@@ -185,6 +191,37 @@ TEST_F(CompoundFirmwareTest, Telegram2ModuleBlocksProbeThenTheDevicePart) {
     EXPECT_EQ(100u, progress.get().back());
 }
 
+TEST_F(CompoundFirmwareTest, ModuleImageOfEveryShapeOfPart) {
+    // Odd sizes take the fill byte into the checksum; 240 and 239 bytes end on a block
+    // boundary and take a whole block of zeros more. Each image has at least as many
+    // blocks as the one before, so the module's flash holds only the latest.
+    for (size_t size : {size_t(1), size_t(239), size_t(240), size_t(699), size_t(1000)}) {
+        const ByteArray part = patternBytes(size, static_cast<uint8_t>(size));
+        CKivCmdWriteFirmware_ForZJ cmd(&stack, fwFile({FwPart("device.ldr", ldrImageWithHeader(1, 0, 0, 300)),
+                                                       FwPart("module.bin", part)}));
+        ASSERT_EQ(0u, cmd.execute()) << size;
+        EXPECT_EQ(moduleImageOf(toBytes(part), 0x200), firmware.moduleImage()) << size;
+    }
+}
+
+TEST_F(CompoundFirmwareTest, ListsOfTheReadFunctions_CarryTheBlocksTheUpdateSends) {
+    const std::vector<FwPart> parts = standardParts();
+    CKivCmdWriteFirmware_ForZJ cmd(&stack, fwFile(parts));
+    CKivCmdWriteFirmware_ForZJ::MessageList ieList;
+    CKivCmdWriteFirmware_ForZJ::MessageList deviceList;
+    ASSERT_EQ(0u, cmd.readCompoundFirmwareFromFile(ieList, deviceList));
+    ASSERT_EQ(0u, cmd.writeCompoundFirmwareToDevice(ieList, deviceList));
+    const Bytes module = firmware.moduleImage();
+    const Bytes device = firmware.deviceImage();
+    ASSERT_EQ(3u, ieList.size());
+    EXPECT_EQ(8002, ieList.back().index);
+    ASSERT_EQ(0u, cmd.execute());
+    EXPECT_EQ(moduleImageOf(toBytes(parts[1].content), 0x200), module);
+    EXPECT_EQ(padded(toBytes(parts[0].content)), device);
+    EXPECT_EQ(module, firmware.moduleImage()) << "the same blocks as execute sends";
+    EXPECT_EQ(device, firmware.deviceImage());
+}
+
 TEST_F(CompoundFirmwareTest, ProbeAnsweredWithoutAck0_IsAFailureBeforeSetup) {
     firmware.probeAck = -9;
     CKivCmdWriteFirmware_ForZJ cmd(&stack, fwFile(standardParts()));
@@ -285,4 +322,30 @@ TEST_F(CompoundFirmwareTest, KindOfFileAgainstKindOfDevice) {
     CKivCmdWriteFirmware_ForZJ missing(&stack, path("missing.Fw"));
     EXPECT_EQ(ResultCode::ERR_FILE_OPEN, missing.execute());
     EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(SessionLoaderFirmwareTest, WriteFirmware_DeviceReassemblesThePaddedFile) {
+    const ByteArray image = ldrImageWithHeader(1, 0, 0, 1000);
+    const std::string file = path("image.ldr");
+    writeFile(file, toBytes(image));
+    ASSERT_EQ(kiv.writeFirmware(file, WaitFunction()), Result(0));
+    EXPECT_EQ(padded(toBytes(image)), firmware.deviceImage());
+    EXPECT_EQ(4u, countSent(kBlockId));
+    EXPECT_EQ((std::vector<uint8_t>{2, 1}), modesSent());
+}
+
+TEST_F(SessionLoaderFirmwareTest, WriteFirmware_DisconnectFromTheWaitFunctionMidTransfer_EndsAtOnce) {
+    firmware.script.silence(kBlockId, 2);
+    const std::string file = path("image.ldr");
+    writeFile(file, toBytes(ldrImageWithHeader(1, 0, 0, 1024)));
+    const auto start = std::chrono::steady_clock::now();
+    const Result r = kiv.writeFirmware(file, disconnectWhen([&] { return device.framesOf(kBlockId).size() == 3; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "not the block's time-out";
+    ASSERT_TRUE(disconnected);
+    EXPECT_EQ(r, Result(ResultCode::CANCEL)) << "the host's disconnect, not a time-out";
+    EXPECT_FALSE(session.isConnected());
+    EXPECT_EQ(3u, countSent(kBlockId)) << "no block after the disconnect";
+    EXPECT_EQ(2u, firmware.deviceBlocks());
+    EXPECT_EQ((std::vector<uint8_t>{2}), modesSent()) << "no Supervise over a closed connection";
+    EXPECT_EQ(kiv.writeFirmware(file, WaitFunction()), Result(ResultCode::ERR_NOT_CONNECTED));
 }

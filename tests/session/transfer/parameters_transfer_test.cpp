@@ -31,6 +31,49 @@ MessagePairs pairsOfFile(const ByteArray& bytes) {
     return CMirlFileEncoderDecoder::decodeBlock_KivParameterRawMessagesReadFromDevice(blocks.front()).second;
 }
 
+MessagePairs pairsOfFile(const std::vector<uint8_t>& bytes) { return pairsOfFile(ByteArray(bytes.begin(), bytes.end())); }
+
+// Every pair of a read set as the parameter store answered it.
+void expectAnsweredByTheStore(const MessagePairs& pairs) {
+    for (const MessagePair& pair : pairs) {
+        if (pair.request.id == 3 || pair.request.id == 19) continue;  // the device's own records
+        EXPECT_EQ(pair.response.id, pair.request.id - 1);
+        EXPECT_EQ(pair.response.index, pair.request.index);
+        EXPECT_EQ(Bytes(pair.response.payload.begin(), pair.response.payload.end()),
+                  ParameterStore::recordPayload(pair.response.id, pair.response.index));
+    }
+}
+
+// The frames of a write of a read set on a device of protocol 2.11.6: Setup, every
+// record of the set in order, message 79 with the record's one byte, Supervise.
+void expectWriteOf(const MessagePairs& pairs, const std::vector<LoggedFrame>& frames) {
+    std::vector<LoggedFrame> expected;
+    for (const MessagePair& pair : pairs) {
+        if (pair.response.id == 2 || pair.response.id == 59) continue;  // version, access rights
+        expected.push_back(LoggedFrame{{}, 0, pair.response.id, pair.response.index,
+                                       Bytes(pair.response.payload.begin(), pair.response.payload.end())});
+    }
+    ASSERT_EQ(expected.size() + 3, frames.size());
+    EXPECT_EQ(kSetModeId, frames.front().id);
+    EXPECT_EQ(2, frames.front().payload[0]);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(expected[i].id, frames[i + 1].id) << i;
+        EXPECT_EQ(expected[i].index, frames[i + 1].index) << i;
+        EXPECT_EQ(expected[i].payload, frames[i + 1].payload) << i;
+    }
+    const LoggedFrame& clear = frames[frames.size() - 2];
+    EXPECT_EQ(kClearLomFlags, clear.id) << "protocol 2.11.6 keeps LOM flags";
+    EXPECT_EQ(Bytes{0}, clear.payload) << "with the record's one byte";
+    EXPECT_EQ(kSetModeId, frames.back().id);
+    EXPECT_EQ(1, frames.back().payload[0]);
+}
+
+bool sentRequest(const SimulatedDevice& device, uint16_t id, uint16_t index) {
+    for (const LoggedFrame& f : device.framesOf(id))
+        if (f.index == index) return true;
+    return false;
+}
+
 class ParameterTransferTest : public TransferDeviceTest {
 protected:
     ByteArray readSet() {
@@ -59,13 +102,7 @@ TEST_F(ParameterTransferTest, Read_BytesMode_GivesAMirlThatParsesBackWithEveryPa
     const MessagePairs pairs = pairsOfFile(read.parameterSetBytes);
     ASSERT_EQ(267u, pairs.size()) << "firmware 1.2.3 on a Standard device";
     EXPECT_EQ(pairs, read.messagePairs);
-    for (const MessagePair& pair : pairs) {
-        if (pair.request.id == 3 || pair.request.id == 19) continue;  // the device's own records
-        EXPECT_EQ(pair.response.id, pair.request.id - 1);
-        EXPECT_EQ(pair.response.index, pair.request.index);
-        EXPECT_EQ(Bytes(pair.response.payload.begin(), pair.response.payload.end()),
-                  ParameterStore::recordPayload(pair.response.id, pair.response.index));
-    }
+    expectAnsweredByTheStore(pairs);
     EXPECT_EQ(267u, sent().size()) << "one request per pair, nothing else";
     EXPECT_EQ(100u, progress.get().back());
 }
@@ -187,25 +224,7 @@ TEST_F(ParameterTransferTest, Write_OfAReadSet_SetupEveryMessageInOrderClearFlag
     ProgressLog progress;
     write.progressFunction = progress.function();
     ASSERT_EQ(0u, write.execute());
-
-    std::vector<LoggedFrame> expected;
-    for (const MessagePair& pair : pairs) {
-        if (pair.response.id == 2 || pair.response.id == 59) continue;  // version, access rights
-        expected.push_back(LoggedFrame{{}, 0, pair.response.id, pair.response.index,
-                                       Bytes(pair.response.payload.begin(), pair.response.payload.end())});
-    }
-    const std::vector<LoggedFrame> frames = sent();
-    ASSERT_EQ(expected.size() + 3, frames.size());
-    EXPECT_EQ(kSetModeId, frames.front().id);
-    EXPECT_EQ(2, frames.front().payload[0]);
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(expected[i].id, frames[i + 1].id) << i;
-        EXPECT_EQ(expected[i].index, frames[i + 1].index) << i;
-        EXPECT_EQ(expected[i].payload, frames[i + 1].payload) << i;
-    }
-    const LoggedFrame& clear = frames[frames.size() - 2];
-    EXPECT_EQ(kClearLomFlags, clear.id) << "protocol 2.11.6 keeps LOM flags";
-    EXPECT_EQ(Bytes{0}, clear.payload) << "with the record's one byte";
+    expectWriteOf(pairs, sent());
     EXPECT_EQ((std::vector<uint8_t>{2, 1}), modesSent());
     EXPECT_EQ(100u, progress.get().back());
 }
@@ -272,4 +291,51 @@ TEST_F(ParameterTransferTest, Write_SourceRefusals_SendNothing) {
         EXPECT_EQ(c.code, write.execute()) << c.name;
     }
     EXPECT_TRUE(sent().empty());
+}
+
+// Through a connected session, as a host runs them.
+
+TEST_F(SessionTransferTest, ReadParameters_ToAFileAndToBytes_GiveTheSameSetWithEveryPair) {
+    const std::string file = path("set.mirl");
+    ASSERT_EQ(kiv.readParameters(file, WaitFunction()), Result(0));
+    const MessagePairs fromFile = pairsOfFile(readFile(file));
+    ASSERT_EQ(267u, fromFile.size());
+    expectAnsweredByTheStore(fromFile);
+
+    const auto read = kiv.readParameters(WaitFunction());
+    ASSERT_EQ(read.first, Result(0));
+    EXPECT_EQ(fromFile, pairsOfFile(read.second));
+    EXPECT_EQ(2 * 267u, sent().size()) << "one request per pair and read, nothing else";
+    EXPECT_EQ(kiv.readParameters(file, WaitFunction()), Result(ResultCode::ERR_FILE_EXISTS));
+}
+
+TEST_F(SessionTransferTest, WriteParameters_OfAReadSet_FromBytesAndFromItsFile) {
+    const auto read = kiv.readParameters(WaitFunction());
+    ASSERT_EQ(read.first, Result(0));
+    const MessagePairs pairs = pairsOfFile(read.second);
+    const std::string file = path("set.mirl");
+    writeFile(file, read.second);
+    for (bool fromFile : {false, true}) {
+        mark = device.frames().size();
+        const Result r = fromFile ? kiv.writeParameters(file, WaitFunction()) : kiv.writeParameters(read.second, WaitFunction());
+        ASSERT_EQ(r, Result(0)) << fromFile;
+        expectWriteOf(pairs, sent());
+    }
+}
+
+TEST_F(SessionTransferTest, ReadParameters_DisconnectFromTheWaitFunctionMidRead_EndsAtOnceWithoutAFile) {
+    store.script.silence(kGetObject, 5);
+    const std::string file = path("lost.mirl");
+    const auto start = std::chrono::steady_clock::now();
+    const Result r = kiv.readParameters(file, disconnectWhen([&] { return sentRequest(device, kGetObject, 5); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "not the request's time-out";
+    ASSERT_TRUE(disconnected);
+    EXPECT_EQ(r, Result(ResultCode::CANCEL)) << "the host's disconnect, not a time-out";
+    EXPECT_FALSE(session.isConnected());
+    EXPECT_EQ(kGetObject, sent().back().id);
+    EXPECT_EQ(5, sent().back().index) << "no request after the disconnect";
+    EXPECT_TRUE(std::filesystem::is_empty(directory)) << "neither the file nor a temporary one";
+    const auto bytes = kiv.readParameters(WaitFunction());
+    EXPECT_EQ(bytes.first, Result(ResultCode::ERR_NOT_CONNECTED));
+    EXPECT_TRUE(bytes.second.empty());
 }

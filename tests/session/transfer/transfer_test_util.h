@@ -1,17 +1,24 @@
-// Helpers of the transfer tests: a stack connected to a simulated device of a chosen
-// identity whose unscripted frames go to the transfer responders, the frames sent after
-// the connection was up, and temporary files.
+// Helpers of the transfer tests: a stack or a session connected to a simulated device of
+// a chosen identity whose unscripted frames go to the transfer responders, the frames sent
+// after the connection was up, and temporary files.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../commands/command_test_util.h"
+#include "../session_test_util.h"
+#include "kivUtilities/result.h"
+#include "session/kiv.h"
 #include "support/transfer_responders.h"
 
 namespace kivtest {
@@ -19,11 +26,11 @@ namespace kivtest {
 constexpr uint16_t kSetModeId = 34;
 
 // A Standard device with the default identity of the simulated device unless a test
-// changes `identity` before SetUp runs (in its constructor).
-class TransferDeviceTest : public ::testing::Test {
+// changes `identity` before SetUp runs (in its constructor), its unscripted frames
+// answered by the responders. Not yet connected: the fixtures below connect to it.
+class TransferDevice : public ::testing::Test {
 protected:
-    void SetUp() override {
-        KIV_REQUIRE_PRIVATE_NETWORK();
+    void prepareDevice() {
         device.setIdentity(identity, ieProtocolVersion);
         device.always(kSetModeId, 0, Action::ack(kSetModeId, 0, 0));
         device.always(19, 0, Action::record(18, 0, Bytes(108, 0)));
@@ -32,8 +39,6 @@ protected:
             if (auto a = module.answer(f)) return a;
             return store.answer(f);
         });
-        ASSERT_TRUE(connectStack(stack, device));
-        mark = device.frames().size();
         directory = std::filesystem::temp_directory_path() /
                     ("kiv_transfer_" + std::to_string(::getpid()) + "_" +
                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -64,10 +69,9 @@ protected:
         std::ofstream out(file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    template <class Cmd>
-    void quick(Cmd& cmd, int timeoutMs = 300) {
-        cmd.responseTimeout = timeoutMs;
-        cmd.messageRetryCount = 0;
+    static std::vector<uint8_t> readFile(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
     DeviceIdentity identity;
@@ -77,9 +81,52 @@ protected:
     FirmwareSink firmware;
     FieldbusSettingsModule module;
     SimulatedDevice device;
-    kivUtilities::CKivCommStack stack{fastTimings()};
     size_t mark = 0;
     std::filesystem::path directory;
+};
+
+// The device behind a communication stack, for the commands run on their own.
+class TransferDeviceTest : public TransferDevice {
+protected:
+    void SetUp() override {
+        KIV_REQUIRE_PRIVATE_NETWORK();
+        prepareDevice();
+        ASSERT_TRUE(connectStack(stack, device));
+        mark = device.frames().size();
+    }
+    template <class Cmd>
+    void quick(Cmd& cmd, int timeoutMs = 300) {
+        cmd.responseTimeout = timeoutMs;
+        cmd.messageRetryCount = 0;
+    }
+
+    kivUtilities::CKivCommStack stack{fastTimings()};
+};
+
+// The device behind a connected session, driven through IKiv as a host drives it.
+class SessionTransferTest : public TransferDevice {
+protected:
+    void SetUp() override {
+        KIV_REQUIRE_PRIVATE_NETWORK();
+        prepareDevice();
+        ASSERT_EQ(session.connect("127.0.0.1", device.port(), kivUtilities::WaitFunction()), kivUtilities::Result(0));
+        mark = device.frames().size();
+    }
+    // A host's wait function that disconnects the session once `when` holds, pausing
+    // between calls as a host's event loop would.
+    kivUtilities::WaitFunction disconnectWhen(std::function<bool()> when) {
+        return [this, when] {
+            if (!disconnected && when()) {
+                disconnected = true;
+                session.disconnect();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+    }
+
+    kivUtilities::CKiv session{fastSessionTimings()};
+    kivUtilities::IKiv& kiv = session;
+    bool disconnected = false;
 };
 
 }  // namespace kivtest

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include "core/trace.h"
 #include "kivUtilities/result.h"
@@ -69,9 +70,10 @@ bool endsWith(const std::string& name, const char* extension) {
 const std::array<uint8_t, 16> CCompoundFirmware_ForZJ::kSignature = {
     0xa4, 0xc4, 0x13, 0x44, 0x8a, 0x90, 0x1a, 0x72, 0xce, 0x62, 0xfa, 0x44, 0x66, 0x69, 0x70, 0x61};
 
-CCompoundFirmware_ForZJ::CCompoundFirmware_ForZJ(const ByteArray& fileData) {
+CCompoundFirmware_ForZJ::CCompoundFirmware_ForZJ(const ByteArray& fileData) : CCompoundFirmware_ForZJ(ByteArray(fileData)) {}
+
+CCompoundFirmware_ForZJ::CCompoundFirmware_ForZJ(ByteArray&& fileData) : fileData_(std::move(fileData)) {
     try {
-        fileData_ = fileData;
         if (readHeader() == 0) readEntryTable();
     } catch (const std::exception&) {
         signature_.fill(0);
@@ -169,7 +171,7 @@ ByteArray CCompoundFirmware_ForZJ::extractPart(const std::string& name) const {
         ByteArray content;
         if (flags_ & kFlagCompressed) {
             const size_t limit = endsWith(entry->name, ".ldr") ? kMaxLdrPartSize : kMaxOtherPartSize;
-            content = decompressBuffer(stored, storedLength, limit);
+            content = decompressBuffer(stored, storedLength, limit, entry->size);
         } else {
             content.assign(stored, stored + storedLength);
         }

@@ -18,7 +18,7 @@ public:
     struct Entry {
         std::string name;
         uint32_t partOffset = 0;
-        uint32_t size = 0;  // not interpreted
+        uint32_t size = 0;  // the content's size; only a hint for its inflation
         std::string digest;
     };
 
@@ -34,6 +34,8 @@ public:
 
     // Never fails outward: an unusable file gives no entries and version 0.0.0.
     explicit CCompoundFirmware_ForZJ(const ByteArray& fileData);
+    // Takes the bytes over instead of copying them.
+    explicit CCompoundFirmware_ForZJ(ByteArray&& fileData);
 
     // Exactly one .ldr part, and no more .bin parts than .ldr parts.
     bool hasExpectedParts() const;

@@ -29,9 +29,11 @@ private:
 
 }  // namespace
 
-ByteArray decompressBuffer(const uint8_t* data, size_t size, size_t maxOutputSize) {
+ByteArray decompressBuffer(const uint8_t* data, size_t size, size_t maxOutputSize, size_t expectedSize) {
     InflateStream stream;
     ByteArray result;
+    // One byte more than expected lets the stream's end be seen without growing.
+    if (expectedSize != 0) result.reserve(std::min(expectedSize, maxOutputSize) + 1);
     size_t remainingInput = size;
     const uInt kMaxFeed = std::numeric_limits<uInt>::max();
     int status = Z_OK;
@@ -45,8 +47,10 @@ ByteArray decompressBuffer(const uint8_t* data, size_t size, size_t maxOutputSiz
         // One byte of room past the limit tells a stream that ends exactly at the limit
         // from one that would go on.
         const size_t room = maxOutputSize - std::min(result.size(), maxOutputSize);
-        const size_t step = room >= kOutputStep ? kOutputStep : room + 1;
+        size_t step = room >= kOutputStep ? kOutputStep : room + 1;
         const size_t before = result.size();
+        // Within the room already taken first; past it the vector grows as it must.
+        if (result.capacity() > before) step = std::min(step, result.capacity() - before);
         result.resize(before + step);
         stream->next_out = result.data() + before;
         stream->avail_out = static_cast<uInt>(step);

@@ -13,7 +13,10 @@ namespace kivUtilities {
 // zlib cannot start, "Decompress failed" for a damaged or cut-off stream, and
 // std::length_error when the output would exceed maxOutputSize: firmware files come from
 // outside, and a few kilobytes of input must not expand into gigabytes in the host.
-ByteArray decompressBuffer(const uint8_t* data, size_t size, size_t maxOutputSize);
+// `expectedSize`, when not 0, is the size the file records for the output: room for it is
+// taken at once instead of growing step by step (which would hold up to twice the output
+// while it grows). Only a hint: the output may end shorter or go on, up to the limit.
+ByteArray decompressBuffer(const uint8_t* data, size_t size, size_t maxOutputSize, size_t expectedSize = 0);
 ByteArray decompressBuffer(const ByteArray& compressed, size_t maxOutputSize);
 
 }  // namespace kivUtilities

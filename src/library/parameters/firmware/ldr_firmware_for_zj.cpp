@@ -122,21 +122,28 @@ bool CLDRFirmware_ForZJ::isValidImage() const {
     return first == expected->first && second == expected->second;
 }
 
-uint32_t CLDRFirmware_ForZJ::messagesForWritingToDevice(std::vector<CKivMessageInstance>& messages) {
+uint32_t CLDRFirmware_ForZJ::padToWholeBlocks() {
     // The transfer records take block indexes 0 to 1023 and the device's loader area ends
     // at kMaxImageSize; a longer image must not be cut into blocks past it.
     if (image_.size() > maxImageSize_) return ResultCode::ERR_DATA_TOO_BIG;
-
     imageSize_ = static_cast<uint32_t>(image_.size());
     const uint32_t blocks = imageSize_ / kBlockSize + (imageSize_ % kBlockSize != 0 ? 1 : 0);
     image_.resize(size_t(blocks) * kBlockSize, 0);
+    return 0;
+}
 
-    const uint16_t id = deviceProtocolVersion_ < kFirstProtocolVersionOfSetFirmware11 ? nKIV::MSG_SET_FIRMWARE::kId
-                                                                                       : nKIV::MSG_SET_FIRMWARE_11::kId;
+uint16_t CLDRFirmware_ForZJ::transferMessageId() const {
+    return deviceProtocolVersion_ < kFirstProtocolVersionOfSetFirmware11 ? nKIV::MSG_SET_FIRMWARE::kId
+                                                                         : nKIV::MSG_SET_FIRMWARE_11::kId;
+}
+
+uint32_t CLDRFirmware_ForZJ::messagesForWritingToDevice(std::vector<CKivMessageInstance>& messages) {
+    if (uint32_t r = padToWholeBlocks()) return r;
+    const uint16_t id = transferMessageId();
+    const size_t blocks = image_.size() / kBlockSize;
     messages.reserve(messages.size() + blocks);
-    for (uint32_t block = 0; block < blocks; ++block)
-        messages.emplace_back(id, static_cast<uint16_t>(block), image_.data() + size_t(block) * kBlockSize,
-                              size_t(kBlockSize));
+    for (size_t block = 0; block < blocks; ++block)
+        messages.emplace_back(id, static_cast<uint16_t>(block), image_.data() + block * kBlockSize, size_t(kBlockSize));
     return 0;
 }
 

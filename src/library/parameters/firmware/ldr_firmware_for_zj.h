@@ -36,6 +36,10 @@ public:
     // Pads the image to whole blocks and appends one transfer message per block.
     // Returns ERR_DATA_TOO_BIG, appending nothing, for an image above kMaxImageSize.
     uint32_t messagesForWritingToDevice(std::vector<CKivMessageInstance>& messages);
+    // The same padding without the messages, for a caller that makes each block's message
+    // as it sends it: block n of image() goes in a message of this id at index n.
+    uint32_t padToWholeBlocks();
+    uint16_t transferMessageId() const;
 
     const ByteArray& image() const { return image_; }
     const std::string& fileName() const { return fileName_; }

@@ -1,5 +1,9 @@
 #include "session/commands/ie_blocks.h"
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 namespace kivUtilities {
 namespace {
 
@@ -15,8 +19,6 @@ void storeBigEndian16(uint8_t* p, uint16_t value) {
     p[0] = static_cast<uint8_t>(value >> 8);
     p[1] = static_cast<uint8_t>(value);
 }
-
-constexpr size_t kTransferBlock = 256;
 
 }  // namespace
 
@@ -53,23 +55,44 @@ std::string IEHeader::versionText(uint32_t version) {
     return std::to_string(version / 256) + "." + std::to_string(version % 256);
 }
 
-ByteArray ieFirmwareImage(uint32_t protVersion, const ByteArray& part) {
-    constexpr size_t kPartSizeField = 4;
-    size_t length = IEHeader::kSize + kPartSizeField + part.size();
+IEFirmwareImage::IEFirmwareImage(uint32_t protVersion, ByteArray part) : part_(std::move(part)) {
+    size_t length = kPrefixSize + part_.size();
     length += length % 2;
-    const size_t extended = length + (kTransferBlock - length % kTransferBlock);
-    ByteArray image;
-    image.reserve(extended);
-    image.resize(IEHeader::kSize + kPartSizeField, 0);
-    storeBigEndian32(image.data() + IEHeader::kSize, static_cast<uint32_t>(part.size()));
-    image.insert(image.end(), part.begin(), part.end());
-    image.resize(length, 0);
+    size_ = length + (kBlockSize - length % kBlockSize);
+    storeBigEndian32(prefix_ + IEHeader::kSize, static_cast<uint32_t>(part_.size()));
+    // The words from byte 12 on: the part size, the part from an even offset, and an odd
+    // last byte with the zero fill byte. The sum does not depend on how it is grouped.
+    uint32_t sum = IEHeader::checksumOf(prefix_ + IEHeader::kSize, kPrefixSize - IEHeader::kSize);
+    sum += IEHeader::checksumOf(part_.data(), part_.size());
+    sum = (sum & 0xFFFF) + (sum >> 16);
+    if (part_.size() % 2) {
+        sum += part_.back();
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    }
     IEHeader header;
     header.protVersion = protVersion;
     header.length = static_cast<uint32_t>(length - IEHeader::kSize);
-    header.checksum = IEHeader::checksumOf(image.data() + IEHeader::kSize, length - IEHeader::kSize);
-    header.write(image.data());
-    image.resize(extended, 0);
+    header.checksum = static_cast<uint16_t>(sum);
+    header.write(prefix_);
+}
+
+void IEFirmwareImage::copyBlock(size_t block, uint8_t* out) const {
+    const size_t from = block * kBlockSize;
+    const size_t to = from + kBlockSize;
+    size_t at = from;
+    for (; at < to && at < kPrefixSize; ++at) *out++ = prefix_[at];
+    if (at < to && at - kPrefixSize < part_.size()) {
+        const size_t count = std::min(to - at, part_.size() - (at - kPrefixSize));
+        std::memcpy(out, part_.data() + (at - kPrefixSize), count);
+        out += count;
+        at += count;
+    }
+    std::memset(out, 0, to - at);
+}
+
+ByteArray IEFirmwareImage::bytes() const {
+    ByteArray image(size_);
+    for (size_t block = 0; block < blockCount(); ++block) copyBlock(block, image.data() + block * kBlockSize);
     return image;
 }
 

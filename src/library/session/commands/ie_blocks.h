@@ -36,8 +36,28 @@ struct IEHeader {
 
 // The firmware transfer image of the module: header, big-endian part size, the part, a
 // fill byte to an even length, then zero bytes to the next whole 256-byte block (a whole
-// block of zeros when it ends on one already).
-ByteArray ieFirmwareImage(uint32_t protVersion, const ByteArray& part);
+// block of zeros when it ends on one already). Only the 16 bytes before the part are kept
+// beside it, so that an image of many megabytes is never held twice; its blocks are
+// copied out one at a time as they are sent.
+class IEFirmwareImage {
+public:
+    static constexpr size_t kBlockSize = 256;
+
+    IEFirmwareImage(uint32_t protVersion, ByteArray part);
+
+    // The extended size, whole blocks.
+    size_t size() const { return size_; }
+    size_t blockCount() const { return size_ / kBlockSize; }
+    // Writes the kBlockSize bytes of that block to `out`.
+    void copyBlock(size_t block, uint8_t* out) const;
+    ByteArray bytes() const;
+
+private:
+    static constexpr size_t kPrefixSize = IEHeader::kSize + 4;
+    uint8_t prefix_[kPrefixSize] = {};
+    ByteArray part_;
+    size_t size_ = 0;
+};
 // The largest extended image: block indexes 8000 + i must stay within 16 bits.
 constexpr size_t kMaxIeFirmwareImageSize = 0xE0C000;
 

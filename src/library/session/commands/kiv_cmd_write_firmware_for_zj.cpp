@@ -1,8 +1,11 @@
 #include "session/commands/kiv_cmd_write_firmware_for_zj.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "core/text_utilities.h"
 #include "core/trace.h"
@@ -130,6 +133,56 @@ uint32_t CKivCmdWriteFirmware_ForZJ::versionRefusal(uint32_t version, const char
     return 0;
 }
 
+class FirmwareBlocks {
+public:
+    using MessageList = CKivCmdWriteFirmware_ForZJ::MessageList;
+
+    // The messages of a list built beforehand.
+    explicit FirmwareBlocks(const MessageList& list) : list_(&list), count_(list.size()) {}
+    // The blocks of an image of whole blocks: `copy` writes block n's bytes. Every block
+    // goes out in the same message, with `id` at index firstIndex + n.
+    FirmwareBlocks(uint16_t id, uint16_t firstIndex, size_t count, std::function<void(size_t, uint8_t*)> copy)
+        : count_(count), firstIndex_(firstIndex), copy_(std::move(copy)), message_(id, firstIndex, ByteArray(kBlockSize)) {}
+
+    size_t size() const { return count_; }
+    // Valid until the next call.
+    const RawMessage& operator[](size_t n) {
+        if (list_) return (*list_)[n];
+        message_.index = static_cast<uint16_t>(firstIndex_ + n);
+        copy_(n, message_.payload.data());
+        return message_;
+    }
+
+private:
+    const MessageList* list_ = nullptr;
+    size_t count_ = 0;
+    uint16_t firstIndex_ = 0;
+    std::function<void(size_t, uint8_t*)> copy_;
+    RawMessage message_;
+};
+
+namespace {
+
+FirmwareBlocks ieBlocksOf(const IEFirmwareImage& image) {
+    return FirmwareBlocks(kIeFirmwareId, kIeFirmwareFirstIndex, image.blockCount(),
+                          [&image](size_t n, uint8_t* out) { image.copyBlock(n, out); });
+}
+
+FirmwareBlocks deviceBlocksOf(const CLDRFirmware_ForZJ& image) {
+    const uint8_t* bytes = image.image().data();
+    return FirmwareBlocks(image.transferMessageId(), 0, image.image().size() / kBlockSize,
+                          [bytes](size_t n, uint8_t* out) { std::memcpy(out, bytes + n * kBlockSize, kBlockSize); });
+}
+
+CKivCmdWriteFirmware_ForZJ::MessageList listOf(FirmwareBlocks&& blocks) {
+    CKivCmdWriteFirmware_ForZJ::MessageList list;
+    list.reserve(blocks.size());
+    for (size_t n = 0; n < blocks.size(); ++n) list.push_back(blocks[n]);
+    return list;
+}
+
+}  // namespace
+
 uint32_t CKivCmdWriteFirmware_ForZJ::execute() {
     static const char* const kFunction = KIV_FW_FUNCTION("execute");
     if (!isFirmwareFile()) {
@@ -146,21 +199,46 @@ uint32_t CKivCmdWriteFirmware_ForZJ::execute() {
     }
     KIV_TRACE(trace::kInformation, kFunction, "The firmware file has a size of " + std::to_string(size));
 
-    MessageList ieList;
-    MessageList deviceList;
+    // The transfer walks the images; no list of their blocks is built.
+    std::unique_ptr<CLDRFirmware_ForZJ> device;
+    std::unique_ptr<IEFirmwareImage> ie;
     uint32_t r = 0;
     if (upperCaseFileExtension(fileName) == "FW") {
-        r = readCompoundFirmwareFromFile(ieList, deviceList);
-        if (r == 0) r = writeCompoundFirmwareToDevice(ieList, deviceList);
+        r = readCompoundImages(device, ie);
+        if (r == 0) {
+            FirmwareBlocks ieBlocks = ieBlocksOf(*ie);
+            FirmwareBlocks deviceBlocks = deviceBlocksOf(*device);
+            r = writeCompound(ieBlocks, deviceBlocks);
+        }
     } else {
-        r = readLdrFirmwareFromFile(deviceList);
-        if (r == 0) r = writeLdrFirmwareToDevice(deviceList);
+        r = readLdrImage(device);
+        if (r == 0) {
+            FirmwareBlocks deviceBlocks = deviceBlocksOf(*device);
+            r = writeLdr(deviceBlocks);
+        }
     }
     if (r != 0) KIV_TRACE_ERROR_CODE(kFunction, r);
     return r;
 }
 
 uint32_t CKivCmdWriteFirmware_ForZJ::readCompoundFirmwareFromFile(MessageList& ieList, MessageList& deviceList) {
+    std::unique_ptr<CLDRFirmware_ForZJ> device;
+    std::unique_ptr<IEFirmwareImage> ie;
+    if (uint32_t r = readCompoundImages(device, ie)) return r;
+    ieList = listOf(ieBlocksOf(*ie));
+    deviceList = listOf(deviceBlocksOf(*device));
+    return 0;
+}
+
+uint32_t CKivCmdWriteFirmware_ForZJ::readLdrFirmwareFromFile(MessageList& deviceList) {
+    std::unique_ptr<CLDRFirmware_ForZJ> device;
+    if (uint32_t r = readLdrImage(device)) return r;
+    deviceList = listOf(deviceBlocksOf(*device));
+    return 0;
+}
+
+uint32_t CKivCmdWriteFirmware_ForZJ::readCompoundImages(std::unique_ptr<CLDRFirmware_ForZJ>& deviceImage,
+                                                        std::unique_ptr<IEFirmwareImage>& ieImage) {
     static const char* const kFunction = KIV_FW_FUNCTION("readCompoundFirmwareFromFile");
     if (!commStack || commStack->storedVersion()[7] != kProgramFieldbus) {
         refusal(kFunction,
@@ -180,7 +258,7 @@ uint32_t CKivCmdWriteFirmware_ForZJ::readCompoundFirmwareFromFile(MessageList& i
             refusal(kFunction, "The size check of the firmware failed", ResultCode::ERR_DATA_TOO_BIG);
             return ResultCode::ERR_DATA_TOO_BIG;
         }
-        container = std::make_unique<CCompoundFirmware_ForZJ>(bytes);
+        container = std::make_unique<CCompoundFirmware_ForZJ>(std::move(bytes));
     }
     // Both parts are needed: a container without its module image is not sent in part.
     const uint32_t version =
@@ -204,46 +282,36 @@ uint32_t CKivCmdWriteFirmware_ForZJ::readCompoundFirmwareFromFile(MessageList& i
         return ResultCode::ERR_INVALID_DATA;
     }
 
-    CLDRFirmware_ForZJ device(ldrPart, ldrName, commStack->protocolVersion());
+    auto device = std::make_unique<CLDRFirmware_ForZJ>(ldrPart, ldrName, commStack->protocolVersion());
     ldrPart = ByteArray();
-    if (device.image().size() > device.maxImageSize()) {
+    if (device->image().size() > device->maxImageSize()) {
         refusal(kFunction, "The size check of the firmware failed", ResultCode::ERR_DATA_TOO_BIG);
         return ResultCode::ERR_DATA_TOO_BIG;
     }
     // A part without a header is judged by the version in its own name, as a .ldr file by
     // the version in the file's.
-    device.fwVersion();
-    if (!device.isValidImage()) {
+    device->fwVersion();
+    if (!device->isValidImage()) {
         refusal(kFunction, "the internal validity check of the firmware failed", ResultCode::ERR_INVALID_FILE);
         return ResultCode::ERR_INVALID_FILE;
     }
-    MessageList deviceMessages;
-    if (uint32_t r = device.messagesForWritingToDevice(deviceMessages)) {
+    if (uint32_t r = device->padToWholeBlocks()) {
         refusal(kFunction, "Reading the KIV firmware failed", r);
         return r;
     }
 
-    MessageList ieMessages;
-    {
-        const ByteArray image = ieFirmwareImage(commStack->ieProtocolVersion(), binPart);
-        binPart = ByteArray();
-        if (image.size() > kMaxIeFirmwareImageSize) {
-            refusal(kFunction, "Reading the Industrial Ethernet firmware failed", ResultCode::ERR_DATA_TOO_BIG);
-            return ResultCode::ERR_DATA_TOO_BIG;
-        }
-        const size_t blocks = image.size() / kBlockSize;
-        ieMessages.reserve(blocks);
-        for (size_t i = 0; i < blocks; ++i)
-            ieMessages.emplace_back(kIeFirmwareId, static_cast<uint16_t>(kIeFirmwareFirstIndex + i),
-                                    image.data() + i * kBlockSize, kBlockSize);
+    auto ie = std::make_unique<IEFirmwareImage>(commStack->ieProtocolVersion(), std::move(binPart));
+    if (ie->size() > kMaxIeFirmwareImageSize) {
+        refusal(kFunction, "Reading the Industrial Ethernet firmware failed", ResultCode::ERR_DATA_TOO_BIG);
+        return ResultCode::ERR_DATA_TOO_BIG;
     }
-    ieList = std::move(ieMessages);
-    deviceList = std::move(deviceMessages);
+    deviceImage = std::move(device);
+    ieImage = std::move(ie);
     KIV_TRACE(trace::kInformation, kFunction, "Firmware read successfully");
     return 0;
 }
 
-uint32_t CKivCmdWriteFirmware_ForZJ::readLdrFirmwareFromFile(MessageList& deviceList) {
+uint32_t CKivCmdWriteFirmware_ForZJ::readLdrImage(std::unique_ptr<CLDRFirmware_ForZJ>& deviceImage) {
     static const char* const kFunction = KIV_FW_FUNCTION("readLdrFirmwareFromFile");
     if (!commStack || commStack->storedVersion()[7] == kProgramFieldbus) {
         refusal(kFunction,
@@ -261,32 +329,34 @@ uint32_t CKivCmdWriteFirmware_ForZJ::readLdrFirmwareFromFile(MessageList& device
         refusal(kFunction, "The size check of the firmware failed", ResultCode::ERR_DATA_TOO_BIG);
         return ResultCode::ERR_DATA_TOO_BIG;
     }
-    CLDRFirmware_ForZJ image(bytes, fileName, commStack->protocolVersion());
-    const uint32_t version = image.fwVersion();
+    auto image = std::make_unique<CLDRFirmware_ForZJ>(bytes, fileName, commStack->protocolVersion());
+    const uint32_t version = image->fwVersion();
     KIV_TRACE(trace::kInformation, kFunction, "Firmware version (file) : " + versionText(version));
     if (uint32_t r = versionRefusal(version, kFunction)) return r;
-    if (!image.isValidImage()) {
+    if (!image->isValidImage()) {
         refusal(kFunction, "the internal validity check of the firmware failed", ResultCode::ERR_INVALID_FILE);
         return ResultCode::ERR_INVALID_FILE;
     }
-    MessageList messages;
-    if (uint32_t r = image.messagesForWritingToDevice(messages)) {
+    if (uint32_t r = image->padToWholeBlocks()) {
         KIV_TRACE_ERROR_CODE(kFunction, r);
         return r;
     }
-    deviceList = std::move(messages);
+    deviceImage = std::move(image);
     return 0;
 }
 
 uint32_t CKivCmdWriteFirmware_ForZJ::sendBlock(const RawMessage& message, const char* function) {
-    const uint32_t r = evaluateResult_onlyAckAccepted(sendAndWaitForMatchingResponse(message));
+    const ExchangeResult answer = sendAndWaitForMatchingResponse(message);
+    // ACK 0, the answer to nearly every block, needs none of the general evaluation's work.
+    if (answer.second == 0 && answer.first.id == 0 && answer.first.ackCode() == 0 && commStack) return 0;
+    const uint32_t r = evaluateResult_onlyAckAccepted(answer);
     if (r != 0) KIV_TRACE_ERROR_CODE(function, r);
     return r;
 }
 
 // Setup, the device blocks, Supervise. After Setup was accepted a failure first tries to
 // bring the device back to Supervise.
-uint32_t CKivCmdWriteFirmware_ForZJ::sendDevicePart(MessageList& deviceList, int32_t& done, int32_t total,
+uint32_t CKivCmdWriteFirmware_ForZJ::sendDevicePart(FirmwareBlocks& deviceBlocks, int32_t& done, int32_t total,
                                                     const char* function) {
     if (uint32_t r = setSystemMode(kModeSetup)) {
         KIV_TRACE_ERROR_CODE(function, r);
@@ -294,8 +364,8 @@ uint32_t CKivCmdWriteFirmware_ForZJ::sendDevicePart(MessageList& deviceList, int
     }
     KIV_TRACE(trace::kInformation, function, "KIV successfully switched to Setup mode");
     reportProgress(++done, total);
-    for (const RawMessage& message : deviceList) {
-        if (uint32_t r = sendBlock(message, function)) return leaveSetupAfterFailure(*this, r);
+    for (size_t n = 0; n < deviceBlocks.size(); ++n) {
+        if (uint32_t r = sendBlock(deviceBlocks[n], function)) return leaveSetupAfterFailure(*this, r);
         reportProgress(++done, total);
     }
     KIV_TRACE(trace::kInformation, function, "Firmware successfully sent to device");
@@ -306,20 +376,31 @@ uint32_t CKivCmdWriteFirmware_ForZJ::sendDevicePart(MessageList& deviceList, int
 }
 
 uint32_t CKivCmdWriteFirmware_ForZJ::writeLdrFirmwareToDevice(MessageList& deviceList) {
+    FirmwareBlocks deviceBlocks(deviceList);
+    return writeLdr(deviceBlocks);
+}
+
+uint32_t CKivCmdWriteFirmware_ForZJ::writeLdr(FirmwareBlocks& deviceBlocks) {
     int32_t done = 0;
-    return sendDevicePart(deviceList, done, static_cast<int32_t>(deviceList.size()) + 2,
+    return sendDevicePart(deviceBlocks, done, static_cast<int32_t>(deviceBlocks.size()) + 2,
                           KIV_FW_FUNCTION("writeLdrFirmwareToDevice"));
 }
 
 uint32_t CKivCmdWriteFirmware_ForZJ::writeCompoundFirmwareToDevice(MessageList& ieList, MessageList& deviceList) {
+    FirmwareBlocks ieBlocks(ieList);
+    FirmwareBlocks deviceBlocks(deviceList);
+    return writeCompound(ieBlocks, deviceBlocks);
+}
+
+uint32_t CKivCmdWriteFirmware_ForZJ::writeCompound(FirmwareBlocks& ieBlocks, FirmwareBlocks& deviceBlocks) {
     static const char* const kFunction = KIV_FW_FUNCTION("writeCompoundFirmwareToDevice");
     KIV_TRACE(trace::kInformation, kFunction, "Writing firmware (first part)...");
-    const int32_t total = static_cast<int32_t>(ieList.size() + deviceList.size()) + 2;
+    const int32_t total = static_cast<int32_t>(ieBlocks.size() + deviceBlocks.size()) + 2;
     int32_t done = 0;
     const uint32_t ieVersion = commStack ? commStack->ieProtocolVersion() : 0;
     if (uint32_t r = sendBlock(nKIV::createFieldbusTelegram(kTelegramStartFirmware, ieVersion), kFunction)) return r;
-    for (const RawMessage& message : ieList) {
-        if (uint32_t r = sendBlock(message, kFunction)) return r;
+    for (size_t n = 0; n < ieBlocks.size(); ++n) {
+        if (uint32_t r = sendBlock(ieBlocks[n], kFunction)) return r;
         reportProgress(++done, total);
     }
     // The device part goes only to a module that has come back from flashing.
@@ -328,7 +409,7 @@ uint32_t CKivCmdWriteFirmware_ForZJ::writeCompoundFirmwareToDevice(MessageList& 
         return r;
     }
     KIV_TRACE(trace::kInformation, kFunction, "Writing firmware (second part)...");
-    return sendDevicePart(deviceList, done, total, kFunction);
+    return sendDevicePart(deviceBlocks, done, total, kFunction);
 }
 
 uint32_t CKivCmdWriteFirmware_ForZJ::waitForDeviceToRespond() {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@
 #include "session/commands/abstract_kiv_cmd.h"
 
 namespace kivUtilities {
+
+class CLDRFirmware_ForZJ;
+class IEFirmwareImage;
+// The blocks of one part of an update in sending order, each block's message made when
+// it is sent.
+class FirmwareBlocks;
 
 class CKivCmdWriteFirmware_ForZJ : public CAbstractKivCmd {
 public:
@@ -50,8 +57,14 @@ public:
 private:
     // 0 when the library supports the version and the device's board takes it.
     uint32_t versionRefusal(uint32_t version, const char* function) const;
+    // Read and checked images, kept whole only once: the lists above are made from them
+    // for callers that ask for lists, the transfer of execute walks them.
+    uint32_t readCompoundImages(std::unique_ptr<CLDRFirmware_ForZJ>& device, std::unique_ptr<IEFirmwareImage>& ie);
+    uint32_t readLdrImage(std::unique_ptr<CLDRFirmware_ForZJ>& device);
+    uint32_t writeCompound(FirmwareBlocks& ieBlocks, FirmwareBlocks& deviceBlocks);
+    uint32_t writeLdr(FirmwareBlocks& deviceBlocks);
     uint32_t sendBlock(const RawMessage& message, const char* function);
-    uint32_t sendDevicePart(MessageList& deviceList, int32_t& done, int32_t total, const char* function);
+    uint32_t sendDevicePart(FirmwareBlocks& deviceBlocks, int32_t& done, int32_t total, const char* function);
 };
 
 }  // namespace kivUtilities
