@@ -118,6 +118,12 @@ void CKiv::setupCommand(CAbstractKivCmd* command) {
     command->reconnectAfterResetTimeout = sessionTimings_.reconnectAfterResetTimeoutMs;
 }
 
+std::shared_ptr<CKivCmdGenericTx> CKiv::createCmdGenericTx() {
+    auto command = std::make_shared<CKivCmdGenericTx>(stack_.get());
+    setupCommand(command.get());
+    return command;
+}
+
 uint32_t CKiv::runCommandSynchronous(std::shared_ptr<CAbstractKivCmd>& command, WaitFunction wait) {
     cancelRequested_.exchange(0);
     uint32_t code = 0;

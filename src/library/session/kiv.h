@@ -23,6 +23,7 @@
 #include "protocol/network_timings.h"
 #include "protocol/response_statistics.h"
 #include "session/access_rights_file.h"
+#include "session/commands/kiv_cmd_generic_tx.h"
 #include "session/commands/kiv_cmd_runner.h"
 #include "session/commands/secret_text.h"
 
@@ -141,6 +142,9 @@ public:
 
     // For the session's own operations and the readers.
     void setupCommand(CAbstractKivCmd* command);
+    // A generic request command on this session's stack, already wired by setupCommand,
+    // with empty request and answer lists.
+    std::shared_ptr<CKivCmdGenericTx> createCmdGenericTx();
     uint32_t runCommandSynchronous(std::shared_ptr<CAbstractKivCmd>& command, WaitFunction wait);
     bool isCancelRequested() const { return cancelRequested_.load() != 0; }
     // Set by a history read's cancel; cleared at the start of every run.
