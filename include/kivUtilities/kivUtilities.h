@@ -1,6 +1,7 @@
 // The one header a host includes: the root interface ICore, the device session IKiv, the
-// device scanner, Result and its codes, the callback types, the CSV and Zarn output
-// settings and the entry export GetKIVUtilitiesAPI.
+// device scanner, the spectrum reader, the Tesmar setup, Result and its codes, the
+// callback types, the CSV and Zarn output settings and the entry export
+// GetKIVUtilitiesAPI.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include "kivUtilities/icore.h"
 #include "kivUtilities/idevice_scanner.h"
 #include "kivUtilities/ikiv.h"
+#include "kivUtilities/iparameters_tesmar.h"
+#include "kivUtilities/ispectrum.h"
 #include "kivUtilities/result.h"
 #include "kivUtilities/zarn_parameters.h"
 

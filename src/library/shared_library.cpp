@@ -1,5 +1,7 @@
 // The shared library is assembled from the subsystem archives. This unit, which sees all
 // of them, fills the core's creation slots when the library is loaded; it starts nothing.
+#include "acquisition/parameters_tesmar_implementation.h"
+#include "acquisition/spectrum_reader.h"
 #include "core/creation_slots.h"
 #include "protocol/network_utils.h"
 #include "session/device_scanner.h"
@@ -11,6 +13,8 @@ const bool slotsInstalled = [] {
     kivUtilities::CreationSlots slots;
     slots.createKiv = &kivUtilities::createKivSession;
     slots.createDeviceScanner = &kivUtilities::newDeviceScanner;
+    slots.createSpectrum = &kivUtilities::newSpectrumReader;
+    slots.createParametersTesmar = &kivUtilities::newParametersTesmar;
     slots.subnetBroadcastAddresses = &kivUtilities::CNetworkUtils::broadcastAddressesOfNetworkInterfaces;
     kivUtilities::installCreationSlots(slots);
     return true;

@@ -76,9 +76,15 @@ IKiv* CBase::createKiv() {
 }
 IHistoryReader* CBase::createKivHistoryReader() { return nullptr; }
 IRawData* CBase::createKivRawData(int32_t) { return nullptr; }
-ISpectrum* CBase::createSpectrum() { return nullptr; }
+ISpectrum* CBase::createSpectrum() {
+    const CreationSlots slots = creationSlots();
+    return slots.createSpectrum ? slots.createSpectrum() : nullptr;
+}
 IRawDataTesmar* CBase::createKivRawDataTesmar(int32_t) { return nullptr; }
-IParametersTesmar* CBase::createParametersTesmar() { return nullptr; }
+IParametersTesmar* CBase::createParametersTesmar() {
+    const CreationSlots slots = creationSlots();
+    return slots.createParametersTesmar ? slots.createParametersTesmar() : nullptr;
+}
 IDeviceScanner* CBase::createDeviceScanner() {
     const CreationSlots slots = creationSlots();
     return slots.createDeviceScanner ? slots.createDeviceScanner() : nullptr;

@@ -12,10 +12,14 @@ namespace kivUtilities {
 
 class IKiv;
 class IDeviceScanner;
+class ISpectrum;
+class IParametersTesmar;
 
 struct CreationSlots {
     IKiv* (*createKiv)() = nullptr;
     IDeviceScanner* (*createDeviceScanner)() = nullptr;
+    ISpectrum* (*createSpectrum)() = nullptr;
+    IParametersTesmar* (*createParametersTesmar)() = nullptr;
     std::vector<std::string> (*subnetBroadcastAddresses)() = nullptr;
 };
 
