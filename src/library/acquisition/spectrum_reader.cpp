@@ -220,9 +220,14 @@ uint32_t CSpectrumReader::writeFirFilter(const WaitFunction& waitFunction) {
 // ---- receiving --------------------------------------------------------------------------
 
 void CSpectrumReader::onRxSpectrum(int16_t, const nKIV::AssembledSpectrumPayload& spectrum) {
-    static const char* const kLocation = "kivUtilities::CSpectrumReader::onRxSpectrum";
     receivedSamples.fetch_add(1);
-    if (!dataFunction) return;
+    deliver(spectrum, dataFunction, errorFunction);
+}
+
+void CSpectrumReader::deliver(const nKIV::AssembledSpectrumPayload& spectrum, const SpectrumFunction& data,
+                              const ErrorFunction& error) {
+    static const char* const kLocation = "kivUtilities::CSpectrumReader::onRxSpectrum";
+    if (!data) return;
     uint16_t count = spectrum.valueCount;
     if (count > nKIV::AssembledSpectrumPayload::kMaxValues) {
         KIV_TRACE(trace::kWarning, kLocation,
@@ -231,12 +236,12 @@ void CSpectrumReader::onRxSpectrum(int16_t, const nKIV::AssembledSpectrumPayload
         count = static_cast<uint16_t>(nKIV::AssembledSpectrumPayload::kMaxValues);
     }
     try {
-        dataFunction(spectrum.header[0], spectrum.header[1], spectrum.values, count);
+        data(spectrum.header[0], spectrum.header[1], spectrum.values, count);
     } catch (...) {
         KIV_TRACE(trace::kError, kLocation, kListenerFailed);
-        if (!errorFunction) return;
+        if (!error) return;
         try {
-            errorFunction(Result(ResultCode::ERR_UNKNOWN_ERROR, kListenerFailed));
+            error(Result(ResultCode::ERR_UNKNOWN_ERROR, kListenerFailed));
         } catch (...) {
             KIV_TRACE(trace::kError, kLocation, "The error listener caused an exception");
         }

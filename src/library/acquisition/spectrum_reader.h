@@ -54,6 +54,10 @@ public:
 
     // One assembled spectrum, as the dispatcher's listener hands it over.
     void onRxSpectrum(int16_t index, const nKIV::AssembledSpectrumPayload& spectrum);
+    // Hands one spectrum to the data function, its lines cut to the record; a throwing
+    // data function is reported to the error function, and nothing escapes.
+    static void deliver(const nKIV::AssembledSpectrumPayload& spectrum, const SpectrumFunction& data,
+                        const ErrorFunction& error);
     // The MSG_DO_MEASURE flags of the current settings.
     uint16_t measureFlags() const;
 
