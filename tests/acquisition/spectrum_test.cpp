@@ -209,9 +209,9 @@ TEST(SpectrumReaderValues, ArgumentChecks) {
 // record, never past it.
 TEST_F(SpectrumDeviceTest, LineCountAboveTheRecord_IsCutTo1024) {
     ASSERT_TRUE(connect());
+    Received received;  // outlives the reader, whose stream calls into it
     CSpectrumReader impl;
     ISpectrum& reader = impl;
-    Received received;
     ASSERT_EQ(Result(0u), reader.start(&session, 1, received.function()));
     nKIV::AssembledSpectrumPayload spectrum{};
     spectrum.valueCount = 2000;
@@ -227,9 +227,9 @@ TEST_F(SpectrumDeviceTest, LineCountAboveTheRecord_IsCutTo1024) {
 
 TEST_F(SpectrumDeviceTest, FragmentsMakeOneSpectrumWithTheHeaderValues) {
     ASSERT_TRUE(connect());
+    Received received;  // outlives the reader, whose stream calls into it
     CSpectrumReader impl;
     ISpectrum& reader = impl;
-    Received received;
     ASSERT_EQ(Result(0u), reader.start(&session, 4, received.function()));
     EXPECT_TRUE(reader.isStarted());
     EXPECT_EQ(3, sentOf(kDoMeasure).back().index);
@@ -244,9 +244,9 @@ TEST_F(SpectrumDeviceTest, FragmentsMakeOneSpectrumWithTheHeaderValues) {
 
 TEST_F(SpectrumDeviceTest, TotalAbove1024_IsDroppedAndTheNextOneComes) {
     ASSERT_TRUE(connect());
+    Received received;  // outlives the reader, whose stream calls into it
     CSpectrumReader impl;
     ISpectrum& reader = impl;
-    Received received;
     ASSERT_EQ(Result(0u), reader.start(&session, 1, received.function()));
     sendSpectrum({600, 600});
     sendSpectrum({1024});
@@ -274,9 +274,9 @@ TEST_F(SpectrumDeviceTest, SettingsGoIntoTheStart) {
 
 TEST_F(SpectrumDeviceTest, StartFrequencyWhileRunning_RestartsAndTheCountStartsAgain) {
     ASSERT_TRUE(connect());
+    Received received;  // outlives the reader, whose stream calls into it
     CSpectrumReader impl;
     ISpectrum& reader = impl;
-    Received received;
     ASSERT_EQ(Result(0u), reader.start(&session, 1, received.function()));
     sendSpectrum({10});
     ASSERT_TRUE(eventually([&] { return reader.numReceivedSamples() == 1; }, 2000));
@@ -293,9 +293,9 @@ TEST_F(SpectrumDeviceTest, StartFrequencyWhileRunning_RestartsAndTheCountStartsA
 
 TEST_F(SpectrumDeviceTest, FirFilterWhileRunning_WritesOnlyTheFilter) {
     ASSERT_TRUE(connect());
+    Received received;  // outlives the reader, whose stream calls into it
     CSpectrumReader impl;
     ISpectrum& reader = impl;
-    Received received;
     ASSERT_EQ(Result(0u), reader.start(&session, 1, received.function()));
     sendSpectrum({10});
     ASSERT_TRUE(eventually([&] { return reader.numReceivedSamples() == 1; }, 2000));
@@ -310,9 +310,9 @@ TEST_F(SpectrumDeviceTest, FirFilterWhileRunning_WritesOnlyTheFilter) {
 
 TEST_F(SpectrumDeviceTest, SecondStart_IsRefusedAndTheRunningStreamKeepsItsFunction) {
     ASSERT_TRUE(connect());
+    Received first, second;
     CSpectrumReader impl;
     ISpectrum& reader = impl;
-    Received first, second;
     ASSERT_EQ(Result(0u), reader.start(&session, 1, first.function()));
     mark = device.frames().size();
     EXPECT_EQ(ResultCode::ERR_NOT_POSSIBLE, reader.start(&session, 2, second.function()).code());
@@ -324,11 +324,11 @@ TEST_F(SpectrumDeviceTest, SecondStart_IsRefusedAndTheRunningStreamKeepsItsFunct
 
 TEST_F(SpectrumDeviceTest, ThrowingDataFunction_ReportsToTheErrorFunctionAndGoesOn) {
     ASSERT_TRUE(connect());
-    CSpectrumReader impl;
-    ISpectrum& reader = impl;
     std::atomic<int> calls{0};
     std::mutex mutex;
     std::vector<Result> errors;
+    CSpectrumReader impl;
+    ISpectrum& reader = impl;
     ASSERT_EQ(Result(0u), reader.start(
                               &session, 1,
                               [&](float, float, const float*, uint16_t) {
@@ -378,16 +378,16 @@ TEST_F(SpectrumDeviceTest, StartRefusals) {
 
 TEST_F(SpectrumDeviceTest, DestroyedWhileStarted_LeavesNoListenerBehind) {
     ASSERT_TRUE(connect());
+    Received first;
     {
         CSpectrumReader impl;
-    ISpectrum& reader = impl;
-        Received received;
-        ASSERT_EQ(Result(0u), reader.start(&session, 1, received.function()));
+        ISpectrum& reader = impl;
+        ASSERT_EQ(Result(0u), reader.start(&session, 1, first.function()));
     }
     sendSpectrum({10});  // would reach freed memory if the listener stayed
+    Received received;
     CSpectrumReader otherImpl;
     ISpectrum& other = otherImpl;
-    Received received;
     ASSERT_EQ(Result(0u), other.start(&session, 1, received.function()));
     sendSpectrum({10});
     EXPECT_TRUE(eventually([&] { return received.count() == 1; }, 2000));
