@@ -1,6 +1,6 @@
 // The one header a host includes: the root interface ICore, the device session IKiv, the
-// device scanner, the spectrum reader, the Tesmar setup, Result and its codes, the
-// callback types, the CSV and Zarn output settings and the entry export
+// device scanner, the raw-data reader, the spectrum reader, the Tesmar setup, Result and
+// its codes, the callback types, the CSV and Zarn output settings and the entry export
 // GetKIVUtilitiesAPI.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include "kivUtilities/idevice_scanner.h"
 #include "kivUtilities/ikiv.h"
 #include "kivUtilities/iparameters_tesmar.h"
+#include "kivUtilities/iraw_data.h"
 #include "kivUtilities/ispectrum.h"
 #include "kivUtilities/result.h"
 #include "kivUtilities/zarn_parameters.h"

@@ -1,6 +1,7 @@
 // The shared library is assembled from the subsystem archives. This unit, which sees all
 // of them, fills the core's creation slots when the library is loaded; it starts nothing.
 #include "acquisition/parameters_tesmar_implementation.h"
+#include "acquisition/raw_data_reader.h"
 #include "acquisition/spectrum_reader.h"
 #include "core/creation_slots.h"
 #include "protocol/network_utils.h"
@@ -12,6 +13,7 @@ namespace {
 const bool slotsInstalled = [] {
     kivUtilities::CreationSlots slots;
     slots.createKiv = &kivUtilities::createKivSession;
+    slots.createKivRawData = &kivUtilities::newRawDataReader;
     slots.createDeviceScanner = &kivUtilities::newDeviceScanner;
     slots.createSpectrum = &kivUtilities::newSpectrumReader;
     slots.createParametersTesmar = &kivUtilities::newParametersTesmar;

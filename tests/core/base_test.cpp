@@ -120,6 +120,7 @@ TEST_F(CoreVersionsTest, SlotsThatNothingFilledGiveNullAndAnEmptyList) {
     const CreationSlots previous = installCreationSlots(CreationSlots{});
     EXPECT_EQ(core->createKiv(), nullptr);
     EXPECT_EQ(core->createDeviceScanner(), nullptr);
+    EXPECT_EQ(core->createKivRawData(0), nullptr);
     EXPECT_TRUE(core->subnetBroadcastAddresses().empty());
     installCreationSlots(previous);
 }
@@ -127,7 +128,9 @@ TEST_F(CoreVersionsTest, SlotsThatNothingFilledGiveNullAndAnEmptyList) {
 TEST_F(CoreVersionsTest, InstalledSlotsAreCalledAnewForEveryObject) {
     static int kivCalls = 0;
     static int scannerCalls = 0;
+    static int32_t rawFormat = -1;
     CreationSlots slots;
+    slots.createKivRawData = [](int32_t format) { rawFormat = format; return static_cast<IRawData*>(nullptr); };
     slots.createKiv = [] { ++kivCalls; return static_cast<IKiv*>(nullptr); };
     slots.createDeviceScanner = [] { ++scannerCalls; return static_cast<IDeviceScanner*>(nullptr); };
     slots.subnetBroadcastAddresses = [] { return std::vector<std::string>{"10.0.0.255"}; };
@@ -135,6 +138,8 @@ TEST_F(CoreVersionsTest, InstalledSlotsAreCalledAnewForEveryObject) {
     core->createKiv();
     core->createKiv();
     core->createDeviceScanner();
+    core->createKivRawData(7);
+    EXPECT_EQ(rawFormat, 7) << "the format is handed on unchecked";
     EXPECT_EQ(kivCalls, 2);
     EXPECT_EQ(scannerCalls, 1);
     EXPECT_EQ(core->subnetBroadcastAddresses(), std::vector<std::string>{"10.0.0.255"});

@@ -51,6 +51,16 @@ TEST(SharedLibrary, CreateKivGivesANewUnconnectedSessionEachTimeAndTheScannerSlo
     EXPECT_EQ(first->disconnect().code(), 0u);
     std::unique_ptr<kivUtilities::IDeviceScanner> scanner(core->createDeviceScanner());
     EXPECT_NE(scanner, nullptr);
+    // A format that no start accepts still gives a reader; it fails at start.
+    std::unique_ptr<kivUtilities::IRawData> reader(core->createKivRawData(7));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->fileFormat(), 7u);
+    EXPECT_FALSE(reader->isStarted());
+    EXPECT_EQ(reader->start(first.get(), 1, 1000, "", 10, kivUtilities::WaitFunction()).code(),
+              kivUtilities::ResultCode::ERR_INVALID_ARGUMENT);
+    std::unique_ptr<kivUtilities::IRawData> created(kivUtilities::IRawData::create(1));
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->fileFormat(), 1u);
 }
 
 }  // namespace

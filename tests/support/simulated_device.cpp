@@ -216,6 +216,7 @@ void SimulatedDevice::handleFrame(uint16_t id, uint16_t index, Bytes payload) {
         }
         changed_.notify_all();
     }
+    if (observer_) observer_(id, index, payload);
     ++framesThisConnection_;
     if (closeAfter_ > 0 && framesThisConnection_ >= closeAfter_) {
         closeAfter_ = 0;
@@ -354,6 +355,10 @@ void SimulatedDevice::setGreeting(const Bytes& bytes) {
 
 void SimulatedDevice::setReading(bool reading) {
     post([this, reading] { reading_ = reading; });
+}
+
+void SimulatedDevice::setFrameObserver(FrameObserver observer) {
+    post([this, &observer] { observer_ = std::move(observer); });
 }
 
 void SimulatedDevice::sendToClient(const Bytes& bytes) {

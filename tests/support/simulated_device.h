@@ -91,6 +91,11 @@ public:
     void setGreeting(const Bytes& bytes);
     // While false the device reads nothing, so that the library's sends back up.
     void setReading(bool reading);
+    // Called on the device thread for every received frame, after it is logged and before
+    // it is answered; null removes it. Once the call returns the old observer is not
+    // running and is not called again.
+    using FrameObserver = std::function<void(uint16_t id, uint16_t index, const Bytes& payload)>;
+    void setFrameObserver(FrameObserver observer);
 
     // The log.
     std::vector<LoggedFrame> frames() const;
@@ -153,6 +158,7 @@ private:
     std::map<std::pair<uint16_t, uint16_t>, Rule> rules_;
     Action default_;
     std::map<uint16_t, size_t> payloadSizes_;
+    FrameObserver observer_;  // device thread only
 
     mutable std::mutex mutex_;  // guards every member the device thread shares
     mutable std::condition_variable changed_;

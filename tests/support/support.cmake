@@ -5,6 +5,7 @@ if(NOT TARGET kiv_test_support)
     ${CMAKE_CURRENT_LIST_DIR}/device_frames.cpp
     ${CMAKE_CURRENT_LIST_DIR}/discovery_responder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/simulated_device.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/simulated_stream.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tesmar_program.cpp)
   target_include_directories(kiv_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(kiv_test_support PRIVATE ${KIV_WARNINGS})

@@ -75,7 +75,10 @@ IKiv* CBase::createKiv() {
     return slots.createKiv ? slots.createKiv() : nullptr;
 }
 IHistoryReader* CBase::createKivHistoryReader() { return nullptr; }
-IRawData* CBase::createKivRawData(int32_t) { return nullptr; }
+IRawData* CBase::createKivRawData(int32_t fileFormat) {
+    const CreationSlots slots = creationSlots();
+    return slots.createKivRawData ? slots.createKivRawData(fileFormat) : nullptr;
+}
 ISpectrum* CBase::createSpectrum() {
     const CreationSlots slots = creationSlots();
     return slots.createSpectrum ? slots.createSpectrum() : nullptr;

@@ -5,6 +5,7 @@
 // Installed once at load time and read on any thread; guarded by one mutex.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,13 @@ namespace kivUtilities {
 
 class IKiv;
 class IDeviceScanner;
+class IRawData;
 class ISpectrum;
 class IParametersTesmar;
 
 struct CreationSlots {
     IKiv* (*createKiv)() = nullptr;
+    IRawData* (*createKivRawData)(int32_t fileFormat) = nullptr;
     IDeviceScanner* (*createDeviceScanner)() = nullptr;
     ISpectrum* (*createSpectrum)() = nullptr;
     IParametersTesmar* (*createParametersTesmar)() = nullptr;

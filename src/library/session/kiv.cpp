@@ -70,6 +70,9 @@ CKiv::CKiv(const Timings& timings) : sessionTimings_(timings) {
 }
 
 CKiv::~CKiv() {
+    // First: a reader that still refers to this session must not start to use it, and
+    // one that uses it now finishes before anything is closed.
+    lifetime_->end();
     {
         std::lock_guard<std::mutex> lock(operationMutex_);
         closing_ = true;

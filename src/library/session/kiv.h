@@ -140,8 +140,41 @@ public:
 
     std::tuple<Result, float, float> objectWarningDamage(uint8_t objectNumber, WaitFunction wait) override;
 
+    // Shared with the readers that refer to this session: under its mutex they learn
+    // whether the session still exists, and the destructor waits while one of them uses it.
+    class Lifetime {
+    public:
+        explicit Lifetime(CKiv* session) : session_(session) {}
+        // The session, counted as in use until release; null once destruction began.
+        CKiv* acquire() {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (session_) ++users_;
+            return session_;
+        }
+        void release() {
+            std::lock_guard<std::mutex> lock(mutex_);
+            --users_;
+            released_.notify_all();
+        }
+        // By the destructor: admits no new user and waits for the last one.
+        void end() {
+            std::unique_lock<std::mutex> lock(mutex_);
+            session_ = nullptr;
+            released_.wait(lock, [this] { return users_ == 0; });
+        }
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable released_;
+        CKiv* session_;
+        int users_ = 0;
+    };
+    std::shared_ptr<Lifetime> lifetime() const { return lifetime_; }
+
     // For the session's own operations and the readers.
     void setupCommand(CAbstractKivCmd* command);
+    // Queues the value for the session's progress function (the readers' waits use it).
+    void reportProgress(int8_t percent);
     // A generic request command on this session's stack, already wired by setupCommand,
     // with empty request and answer lists.
     std::shared_ptr<CKivCmdGenericTx> createCmdGenericTx();
@@ -184,7 +217,6 @@ private:
     uint32_t finalizeStack();
     // The closing lock; not taken on a receive thread while another close holds it.
     std::unique_lock<std::mutex> lockClosing();
-    void reportProgress(int8_t percent);
     CKivCommStack::VersionRecord connectedRecord(bool& connected);
     uint32_t runReboot(bool reconnect, int64_t durationSeconds, WaitFunction wait);
     // Wires one of the session's own commands, runs it and waits for it; ERR_NOT_CONNECTED
@@ -213,6 +245,7 @@ private:
     std::condition_variable operationsDone_;
     int operations_ = 0;
     bool closing_ = false;
+    std::shared_ptr<Lifetime> lifetime_ = std::make_shared<Lifetime>(this);
 };
 
 // The factory that the library installs in ICore's createKiv slot.
