@@ -2,6 +2,7 @@
 // of them, fills the core's creation slots when the library is loaded; it starts nothing.
 #include "acquisition/parameters_tesmar_implementation.h"
 #include "acquisition/raw_data_reader.h"
+#include "acquisition/raw_data_reader_tesmar.h"
 #include "acquisition/spectrum_reader.h"
 #include "core/creation_slots.h"
 #include "protocol/network_utils.h"
@@ -16,6 +17,7 @@ const bool slotsInstalled = [] {
     slots.createKivRawData = &kivUtilities::newRawDataReader;
     slots.createDeviceScanner = &kivUtilities::newDeviceScanner;
     slots.createSpectrum = &kivUtilities::newSpectrumReader;
+    slots.createKivRawDataTesmar = &kivUtilities::newRawDataReaderTesmar;
     slots.createParametersTesmar = &kivUtilities::newParametersTesmar;
     slots.subnetBroadcastAddresses = &kivUtilities::CNetworkUtils::broadcastAddressesOfNetworkInterfaces;
     kivUtilities::installCreationSlots(slots);

@@ -53,10 +53,7 @@ CRawDataReader::~CRawDataReader() {
 }
 
 void CRawDataReader::setCSVParameters(const CsvParameters& parameters) {
-    csvWriter.columnSeparator = parameters.columnSeparator;
-    csvWriter.decimalPoint = parameters.decimalPoint;
-    csvWriter.timestampFormat = parameters.timestampFormat;
-    headerContent = parameters.headerContent;
+    applyCsvParameters(parameters, csvWriter, headerContent);
 }
 
 void CRawDataReader::setZarnParameters(const ZarnParameters& parameters) { zarnParameters = parameters; }
@@ -69,22 +66,12 @@ Result CRawDataReader::start(IKiv* kiv, uint8_t channel, uint32_t rate, IRawData
     RawDataFunction data = [dataListener](int64_t timestampUs, float value) {
         if (dataListener) dataListener->onRawData(timestampUs, value);
     };
-    ErrorFunction error = [errorListener](Result result) {
-        if (errorListener) errorListener->error(result);
-    };
-    return start(kiv, channel, rate, std::move(data), std::move(error), [waiter] {
-        if (waiter) waiter->wait();
-    });
+    return start(kiv, channel, rate, std::move(data), errorAdapter(errorListener), waiterAdapter(waiter));
 }
 
 Result CRawDataReader::start(IKiv* kiv, uint8_t channel, uint32_t rate, const std::string& fileName,
                              IErrorListener* errorListener, IWaiter* waiter) {
-    ErrorFunction error = [errorListener](Result result) {
-        if (errorListener) errorListener->error(result);
-    };
-    return start(kiv, channel, rate, fileName, std::move(error), [waiter] {
-        if (waiter) waiter->wait();
-    });
+    return start(kiv, channel, rate, fileName, errorAdapter(errorListener), waiterAdapter(waiter));
 }
 
 Result CRawDataReader::start(IKiv* kiv, uint8_t channel, uint32_t rate, const std::string& fileName,

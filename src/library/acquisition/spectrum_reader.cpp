@@ -45,8 +45,7 @@ CSpectrumReader::CSpectrumReader()
 
 CSpectrumReader::~CSpectrumReader() {
     // A reader destroyed while started must not stay on the dispatcher.
-    if (started.exchange(false) && currentKiv != nullptr)
-        currentKiv->commStack().dispatcher().removeListener(streamListener.get());
+    registration_.remove();
 }
 
 uint16_t CSpectrumReader::measureFlags() const {
@@ -132,40 +131,32 @@ uint32_t CSpectrumReader::check(IKiv* kiv, uint8_t requestedChannel, CKiv*& sess
 
 Result CSpectrumReader::start(IKiv* kiv, uint8_t requestedChannel, ISpectrumListener* listener,
                               IErrorListener* errors, IWaiter* waiter) {
-    CKiv* session = nullptr;
-    // The listeners of a refused start never replace those of a running one.
-    if (const uint32_t r = check(kiv, requestedChannel, session)) return Result(traced(kStart, r));
-    dataListener = listener;
-    errorListener = errors;
-    SpectrumFunction data = [this](float h1, float h2, const float* lines, uint16_t count) {
-        if (dataListener != nullptr) dataListener->onSpectrum(h1, h2, std::vector<float>(lines, lines + count));
+    // The adapters hold the pointers of this call: a later run never calls them.
+    SpectrumFunction data = [listener](float h1, float h2, const float* lines, uint16_t count) {
+        if (listener != nullptr) listener->onSpectrum(h1, h2, std::vector<float>(lines, lines + count));
     };
-    ErrorFunction error = [this](Result result) {
-        if (errorListener != nullptr) errorListener->error(result);
-    };
-    WaitFunction wait = [waiter] {
-        if (waiter != nullptr) waiter->wait();
-    };
-    return start(kiv, requestedChannel, std::move(data), std::move(error), std::move(wait));
+    return start(kiv, requestedChannel, std::move(data), errorAdapter(errors), waiterAdapter(waiter));
 }
 
 Result CSpectrumReader::start(IKiv* kiv, uint8_t requestedChannel, SpectrumFunction data, ErrorFunction error,
                               WaitFunction waitFunction) {
     KIV_TRACE(trace::kInformation, kStart, "entered");
-    CKiv* session = nullptr;
-    if (const uint32_t r = check(kiv, requestedChannel, session)) return Result(traced(kStart, r));
-    currentKiv = session;
+    CKiv* cast = nullptr;
+    if (const uint32_t r = check(kiv, requestedChannel, cast)) return Result(traced(kStart, r));
+    SessionUse use(cast->lifetime());
+    if (use.get() == nullptr) return Result(traced(kStart, ResultCode::ERR_NOT_CONNECTED));
+    // Only a start that passed every check replaces the functions of the last run.
+    currentKiv = use.get();
     channel = requestedChannel;
     errorFunction = std::move(error);
     dataFunction = std::move(data);
-    return Result(traced(kStart, startSequence(waitFunction)));
+    return Result(traced(kStart, startSequence(*use.get(), waitFunction)));
 }
 
-uint32_t CSpectrumReader::startSequence(const WaitFunction& waitFunction) {
+uint32_t CSpectrumReader::startSequence(CKiv& session, const WaitFunction& waitFunction) {
     const auto row = resolutionTable.find(resolutionIndex);
     if (row == resolutionTable.end()) return traced(kStart, ResultCode::ERR_INVALID_ARGUMENT);
-    auto command = std::make_shared<CKivCmdStartSpectrum>(&currentKiv->commStack());
-    currentKiv->setupCommand(command.get());
+    auto command = std::make_shared<CKivCmdStartSpectrum>(&session.commStack());
     command->channelIndex = static_cast<uint16_t>(channel - 1);
     command->firFilter = firFilter;
     command->measureSettings.mode = 1;
@@ -173,13 +164,18 @@ uint32_t CSpectrumReader::startSequence(const WaitFunction& waitFunction) {
     command->measureSettings.startFrequency = startFrequency;
     command->measureSettings.resolutionLow = row->second.deviceCode & 0xFFFF;
     command->measureSettings.resolutionHigh = static_cast<uint16_t>(row->second.deviceCode >> 16);
-    std::shared_ptr<CAbstractKivCmd> run = command;
-    const uint32_t r = currentKiv->runCommandSynchronous(run, waitFunction);
+    const uint32_t r = runStreamCommand(session, command, waitFunction);
     if (r != 0) return traced(kStart, r);
     receivedSamples.store(0);
     started.store(true);
-    currentKiv->commStack().dispatcher().addListener(streamListener.get());
+    registration_.add(session, streamListener.get());
     return 0;
+}
+
+uint32_t CSpectrumReader::stopSequence(CKiv& session, const WaitFunction& waitFunction) {
+    started.store(false);
+    registration_.remove();
+    return runStreamCommand(session, std::make_shared<CKivCmdStopSpectrum>(&session.commStack()), waitFunction);
 }
 
 Result CSpectrumReader::stop(IWaiter* waiter) {
@@ -190,31 +186,40 @@ Result CSpectrumReader::stop(IWaiter* waiter) {
 
 Result CSpectrumReader::stop(WaitFunction waitFunction) {
     static const char* const kLocation = "kivUtilities::CSpectrumReader::stop";
-    if (!started.exchange(false)) return Result(0u);
-    currentKiv->commStack().dispatcher().removeListener(streamListener.get());
-    auto command = std::make_shared<CKivCmdStopSpectrum>(&currentKiv->commStack());
-    currentKiv->setupCommand(command.get());
-    std::shared_ptr<CAbstractKivCmd> run = command;
-    return Result(traced(kLocation, currentKiv->runCommandSynchronous(run, waitFunction)));
+    if (!started.load()) return Result(0u);
+    SessionUse use(registration_.lifetime());
+    if (use.get() == nullptr) {
+        // The session went first, and its dispatcher and link with it.
+        started.store(false);
+        registration_.remove();
+        return Result(traced(kLocation, ResultCode::ERR_NOT_CONNECTED));
+    }
+    return Result(traced(kLocation, stopSequence(*use.get(), waitFunction)));
 }
 
 uint32_t CSpectrumReader::restart(const WaitFunction& waitFunction) {
     static const char* const kLocation = "kivUtilities::CSpectrumReader::restart";
     if (!started.load()) return 0;
-    uint32_t r = stop(waitFunction).code();
-    if (isErrorCode(r)) return traced(kLocation, r);
-    r = startSequence(waitFunction);
+    SessionUse use(registration_.lifetime());
+    if (use.get() == nullptr) {
+        started.store(false);
+        registration_.remove();
+        return traced(kLocation, ResultCode::ERR_NOT_CONNECTED);
+    }
+    uint32_t r = stopSequence(*use.get(), waitFunction);
+    if (isErrorCode(r)) return traced(kLocation, traced("kivUtilities::CSpectrumReader::stop", r));
+    r = startSequence(*use.get(), waitFunction);
     if (isErrorCode(r)) return traced(kLocation, r);
     return 0;
 }
 
 uint32_t CSpectrumReader::writeFirFilter(const WaitFunction& waitFunction) {
     static const char* const kLocation = "kivUtilities::CSpectrumReader::writeFirFilter";
-    auto command = std::make_shared<CKivCmdWriteMeasurementFirFilter>(&currentKiv->commStack());
-    currentKiv->setupCommand(command.get());
+    SessionUse use(registration_.lifetime());
+    if (use.get() == nullptr) return traced(kLocation, ResultCode::ERR_NOT_CONNECTED);
+    auto command = std::make_shared<CKivCmdWriteMeasurementFirFilter>(&use.get()->commStack());
     if (const uint32_t r = command->setFilterCoefficients(firFilter)) return traced(kLocation, r);
-    std::shared_ptr<CAbstractKivCmd> run = command;
-    return traced(kLocation, currentKiv->runCommandSynchronous(run, waitFunction));
+    return traced(kLocation, runStreamCommand(*use.get(), command, waitFunction));
 }
 
 // ---- receiving --------------------------------------------------------------------------

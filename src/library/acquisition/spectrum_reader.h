@@ -5,7 +5,8 @@
 // Control operations run on one host thread at a time; onRxSpectrum runs on the receive
 // thread inside the dispatcher. The stored functions are written only while no listener
 // is registered, so the receive thread never sees them change; `started` and
-// `receivedSamples` are read from any thread.
+// `receivedSamples` are read from any thread. A session destroyed before its reader is
+// never touched again: the reader then counts as stopped.
 #pragma once
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "acquisition/stream_reader_base.h"
 #include "kivUtilities/ispectrum.h"
 #include "protocol/message_catalogue.h"
 #include "protocol/message_dispatcher.h"
@@ -63,7 +65,9 @@ public:
 
 private:
     uint32_t check(IKiv* kiv, uint8_t channel, CKiv*& session);
-    uint32_t startSequence(const WaitFunction& waitFunction);
+    // With `session` held in use.
+    uint32_t startSequence(CKiv& session, const WaitFunction& waitFunction);
+    uint32_t stopSequence(CKiv& session, const WaitFunction& waitFunction);
     uint32_t restart(const WaitFunction& waitFunction);
     uint32_t writeFirFilter(const WaitFunction& waitFunction);
     // While started: the setter's information line and a restart; else 0.
@@ -80,8 +84,7 @@ private:
     CKiv* currentKiv = nullptr;
     SpectrumFunction dataFunction;
     ErrorFunction errorFunction;
-    ISpectrumListener* dataListener = nullptr;
-    IErrorListener* errorListener = nullptr;
+    StreamRegistration registration_;
     std::vector<int16_t> firFilter;
     std::map<int, Resolution> resolutionTable;
 };

@@ -37,6 +37,25 @@ void reportListenerError(const ErrorFunction& error, const char* location, const
     }
 }
 
+void applyCsvParameters(const CsvParameters& parameters, CCsvWriter& writer, std::string& headerContent) {
+    writer.columnSeparator = parameters.columnSeparator;
+    writer.decimalPoint = parameters.decimalPoint;
+    writer.timestampFormat = parameters.timestampFormat;
+    headerContent = parameters.headerContent;
+}
+
+ErrorFunction errorAdapter(IErrorListener* listener) {
+    return [listener](Result result) {
+        if (listener) listener->error(result);
+    };
+}
+
+WaitFunction waiterAdapter(IWaiter* waiter) {
+    return [waiter] {
+        if (waiter) waiter->wait();
+    };
+}
+
 // ---- registration -----------------------------------------------------------------------
 
 void StreamRegistration::add(CKiv& session, CKivMessageDispatcher::AbstractListener* listener) {

@@ -16,7 +16,9 @@
 #include <memory>
 #include <string>
 
+#include "acquisition/csv_writer.h"
 #include "kivUtilities/callbacks.h"
+#include "kivUtilities/csv_parameters.h"
 #include "kivUtilities/result.h"
 #include "protocol/message_dispatcher.h"
 #include "session/kiv.h"
@@ -50,6 +52,15 @@ Result streamFailure(const char* function, const Result& result);
 // A host function threw: `text` traced at level 0 and handed to the error function,
 // which may throw in turn.
 void reportListenerError(const ErrorFunction& error, const char* location, const char* text);
+
+// The host's CSV settings into a reader's writer and header text.
+void applyCsvParameters(const CsvParameters& parameters, CCsvWriter& writer, std::string& headerContent);
+
+// Functions over the host's listener objects of one start: they hold that call's
+// pointers, so a later run never calls them. The wait function exists also for a null
+// waiter (it then does nothing), so that the waits call it instead of sleeping.
+ErrorFunction errorAdapter(IErrorListener* listener);
+WaitFunction waiterAdapter(IWaiter* waiter);
 
 // A dispatcher listener for one message id that hands on the payload bytes with their
 // true length, so that no count field of the message need be trusted.

@@ -83,7 +83,10 @@ ISpectrum* CBase::createSpectrum() {
     const CreationSlots slots = creationSlots();
     return slots.createSpectrum ? slots.createSpectrum() : nullptr;
 }
-IRawDataTesmar* CBase::createKivRawDataTesmar(int32_t) { return nullptr; }
+IRawDataTesmar* CBase::createKivRawDataTesmar(int32_t fileFormat) {
+    const CreationSlots slots = creationSlots();
+    return slots.createKivRawDataTesmar ? slots.createKivRawDataTesmar(fileFormat) : nullptr;
+}
 IParametersTesmar* CBase::createParametersTesmar() {
     const CreationSlots slots = creationSlots();
     return slots.createParametersTesmar ? slots.createParametersTesmar() : nullptr;

@@ -16,12 +16,14 @@ class IDeviceScanner;
 class IRawData;
 class ISpectrum;
 class IParametersTesmar;
+class IRawDataTesmar;
 
 struct CreationSlots {
     IKiv* (*createKiv)() = nullptr;
     IRawData* (*createKivRawData)(int32_t fileFormat) = nullptr;
     IDeviceScanner* (*createDeviceScanner)() = nullptr;
     ISpectrum* (*createSpectrum)() = nullptr;
+    IRawDataTesmar* (*createKivRawDataTesmar)(int32_t fileFormat) = nullptr;
     IParametersTesmar* (*createParametersTesmar)() = nullptr;
     std::vector<std::string> (*subnetBroadcastAddresses)() = nullptr;
 };
