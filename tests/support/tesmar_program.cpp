@@ -62,5 +62,15 @@ Bytes rawData(uint8_t sensorMask, uint8_t inputMask, const Frames& frames, size_
     return out;
 }
 
+void stream(SimulatedDevice& device, uint16_t udpPort, const std::vector<Bytes>& payloads, uint16_t index) {
+    for (const Bytes& payload : payloads) {
+        const Bytes frame = frames::frame(kTesmarRaw, index, payload);
+        if (udpPort != 0)
+            SimulatedDevice::sendDatagram(udpPort, frame);
+        else
+            device.sendToClient(frame);
+    }
+}
+
 }  // namespace tesmar
 }  // namespace kivtest

@@ -63,5 +63,9 @@ struct Frames {
 };
 Bytes rawData(uint8_t sensorMask, uint8_t inputMask, const Frames& frames, size_t count);
 
+// Sends id 207 frames (index `index`) as the device streams them: one datagram each to
+// 127.0.0.1:`udpPort`, or on the TCP connection when the port is 0.
+void stream(SimulatedDevice& device, uint16_t udpPort, const std::vector<Bytes>& payloads, uint16_t index = 0);
+
 }  // namespace tesmar
 }  // namespace kivtest
