@@ -1,5 +1,6 @@
 #include "acquisition/raw_data_reader_tesmar.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -197,15 +198,21 @@ void CRawDataReaderTesmar::onRxMonitoring(int16_t, const uint8_t* payload, size_
 void CRawDataReaderTesmar::deliver(const TesmarChannels& m, uint32_t frames, int64_t firstTimestampUs) {
     constexpr int64_t step = 1000000 / kSampleRate;
     uint64_t received = receivedSamples.load();
-    for (uint32_t i = 0; i < frames; ++i) {
-        // Frames over the limit are neither delivered nor counted; the next message ends the run.
-        if (limitReached(received)) continue;
+    // Frames over the limit are neither delivered nor counted; the next message ends the run.
+    uint32_t taken = frames;
+    if (sampleLimit != 0) taken = received >= sampleLimit ? 0 : static_cast<uint32_t>(std::min<uint64_t>(frames, sampleLimit - received));
+    // A channel that the message lacks reads as zero.
+    static const float kNoSensor[kTesmarMaxDataBytes] = {};
+    static const uint8_t kNoInput[kTesmarMaxDataBytes] = {};
+    const float* sensors[kTesmarSensors];
+    const uint8_t* inputs[kTesmarInputs];
+    for (int s = 0; s < kTesmarSensors; ++s) sensors[s] = m.sensors[s].empty() ? kNoSensor : m.sensors[s].data();
+    for (int n = 0; n < kTesmarInputs; ++n) inputs[n] = m.inputs[n].empty() ? kNoInput : m.inputs[n].data();
+    for (uint32_t i = 0; i < taken; ++i) {
         const int64_t t = firstTimestampUs + static_cast<int64_t>(i) * step;
-        auto sensor = [&](int s) { return m.sensors[s].empty() ? 0.0f : m.sensors[s][i]; };
-        auto input = [&](int n) { return m.inputs[n].empty() ? uint8_t{0} : m.inputs[n][i]; };
         if (run_.data) {
             try {
-                run_.data(t, sensor(0), sensor(1), sensor(2), sensor(3), input(0), input(1));
+                run_.data(t, sensors[0][i], sensors[1][i], sensors[2][i], sensors[3][i], inputs[0][i], inputs[1][i]);
             } catch (...) {
                 reportListenerError(run_.error, kReceive, "The raw data listener caused an exception");
             }
@@ -220,9 +227,8 @@ void CRawDataReaderTesmar::deliver(const TesmarChannels& m, uint32_t frames, int
                 reportListenerError(run_.error, kReceive, "Storing the values caused an exception (out of memory?)");
             }
         }
-        ++received;
     }
-    receivedSamples.store(received);
+    receivedSamples.store(received + taken);
 }
 
 }  // namespace kivUtilities
