@@ -11,13 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 #include <vector>
 
 #include "acquisition/spectrum_reader.h"
 #include "core/trace.h"
 #include "protocol/spectrum_parser.h"
+#include "fuzz_input.h"
 
 namespace {
 
@@ -27,28 +27,6 @@ void require(bool condition) {
     if (!condition) std::abort();
 }
 
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : data(data), size(size) {}
-    bool empty() const { return position >= size; }
-    uint8_t byte() { return position < size ? data[position++] : 0; }
-    uint16_t u16() {
-        const uint16_t low = byte();
-        return static_cast<uint16_t>(low | (byte() << 8));
-    }
-    ByteArray bytes(size_t count) {
-        const size_t available = std::min(count, size - std::min(size, position));
-        ByteArray out(data + position, data + position + available);
-        position += available;
-        return out;
-    }
-
-private:
-    const uint8_t* data;
-    size_t size;
-    size_t position = 0;
-};
-
 bool throwing = false;
 size_t delivered = 0;
 
@@ -56,7 +34,7 @@ size_t delivered = 0;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint8_t level = 0; level < 4; ++level) trace::setEnabled(level, false);
-    Input in(data, size);
+    FuzzInput in(data, size);
     PRGStandardParser parser;
     float sum = 0;
     const ISpectrum::SpectrumFunction host = [&sum](float, float, const float* lines, uint16_t count) {
@@ -100,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         require(errors - errorsBefore == (throwing ? delivered - before : 0u));
     }
-    static volatile float sink;
-    sink = sum;  // keeps the reads from being optimised away
+    // Keeps the reads from being optimised away.
+    asm volatile("" : : "g"(sum) : "memory");
     return 0;
 }

@@ -24,6 +24,24 @@ constexpr uint16_t kDoMeasure = 50;
 constexpr uint16_t kSetMeasureFir = 52;
 constexpr uint16_t kSpectrum = 201;
 
+struct Received {
+    std::mutex mutex;
+    std::vector<std::vector<float>> lines;
+    std::vector<std::pair<float, float>> headers;
+
+    ISpectrum::SpectrumFunction function() {
+        return [this](float h1, float h2, const float* values, uint16_t count) {
+            std::lock_guard<std::mutex> lock(mutex);
+            headers.emplace_back(h1, h2);
+            lines.emplace_back(values, values + count);
+        };
+    }
+    size_t count() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return lines.size();
+    }
+};
+
 class SpectrumDeviceTest : public StreamSessionTest {
 protected:
     void SetUp() override {
@@ -47,24 +65,17 @@ protected:
         }
         device.sendToClient(bytes);
     }
-};
-
-struct Received {
-    std::mutex mutex;
-    std::vector<std::vector<float>> lines;
-    std::vector<std::pair<float, float>> headers;
-
-    ISpectrum::SpectrumFunction function() {
-        return [this](float h1, float h2, const float* values, uint16_t count) {
-            std::lock_guard<std::mutex> lock(mutex);
-            headers.emplace_back(h1, h2);
-            lines.emplace_back(values, values + count);
-        };
+    // Connected, and the reader started on channel 1 with `received` as its function.
+    ::testing::AssertionResult started() {
+        if (!connect()) return ::testing::AssertionFailure() << "connect failed";
+        const Result r = reader.start(&session, 1, received.function());
+        if (r.code() != 0) return ::testing::AssertionFailure() << "start failed: " << r.code();
+        return ::testing::AssertionSuccess();
     }
-    size_t count() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return lines.size();
-    }
+
+    Received received;  // outlives the reader, whose stream calls into it
+    CSpectrumReader impl;
+    ISpectrum& reader = impl;
 };
 
 Bytes measurePayload(uint16_t mode, uint16_t flags, float start, uint32_t low, uint16_t high) {
@@ -208,11 +219,7 @@ TEST(SpectrumReaderValues, ArgumentChecks) {
 // A spectrum that claims more lines than the record holds reaches the host cut to the
 // record, never past it.
 TEST_F(SpectrumDeviceTest, LineCountAboveTheRecord_IsCutTo1024) {
-    ASSERT_TRUE(connect());
-    Received received;  // outlives the reader, whose stream calls into it
-    CSpectrumReader impl;
-    ISpectrum& reader = impl;
-    ASSERT_EQ(Result(0u), reader.start(&session, 1, received.function()));
+    ASSERT_TRUE(started());
     nKIV::AssembledSpectrumPayload spectrum{};
     spectrum.valueCount = 2000;
     spectrum.header[0] = 7.0f;
@@ -227,9 +234,6 @@ TEST_F(SpectrumDeviceTest, LineCountAboveTheRecord_IsCutTo1024) {
 
 TEST_F(SpectrumDeviceTest, FragmentsMakeOneSpectrumWithTheHeaderValues) {
     ASSERT_TRUE(connect());
-    Received received;  // outlives the reader, whose stream calls into it
-    CSpectrumReader impl;
-    ISpectrum& reader = impl;
     ASSERT_EQ(Result(0u), reader.start(&session, 4, received.function()));
     EXPECT_TRUE(reader.isStarted());
     EXPECT_EQ(3, sentOf(kDoMeasure).back().index);
@@ -243,11 +247,7 @@ TEST_F(SpectrumDeviceTest, FragmentsMakeOneSpectrumWithTheHeaderValues) {
 }
 
 TEST_F(SpectrumDeviceTest, TotalAbove1024_IsDroppedAndTheNextOneComes) {
-    ASSERT_TRUE(connect());
-    Received received;  // outlives the reader, whose stream calls into it
-    CSpectrumReader impl;
-    ISpectrum& reader = impl;
-    ASSERT_EQ(Result(0u), reader.start(&session, 1, received.function()));
+    ASSERT_TRUE(started());
     sendSpectrum({600, 600});
     sendSpectrum({1024});
     ASSERT_TRUE(eventually([&] { return received.count() == 1; }, 2000));
@@ -258,8 +258,6 @@ TEST_F(SpectrumDeviceTest, TotalAbove1024_IsDroppedAndTheNextOneComes) {
 
 TEST_F(SpectrumDeviceTest, SettingsGoIntoTheStart) {
     ASSERT_TRUE(connect());
-    CSpectrumReader impl;
-    ISpectrum& reader = impl;
     ASSERT_EQ(Result(0u), reader.setIntegration(2));
     ASSERT_EQ(Result(0u), reader.setFrequencyResolution(3));
     ASSERT_EQ(Result(0u), reader.setStartFrequency(100.0f));
@@ -273,11 +271,7 @@ TEST_F(SpectrumDeviceTest, SettingsGoIntoTheStart) {
 }
 
 TEST_F(SpectrumDeviceTest, StartFrequencyWhileRunning_RestartsAndTheCountStartsAgain) {
-    ASSERT_TRUE(connect());
-    Received received;  // outlives the reader, whose stream calls into it
-    CSpectrumReader impl;
-    ISpectrum& reader = impl;
-    ASSERT_EQ(Result(0u), reader.start(&session, 1, received.function()));
+    ASSERT_TRUE(started());
     sendSpectrum({10});
     ASSERT_TRUE(eventually([&] { return reader.numReceivedSamples() == 1; }, 2000));
     mark = device.frames().size();
@@ -292,11 +286,7 @@ TEST_F(SpectrumDeviceTest, StartFrequencyWhileRunning_RestartsAndTheCountStartsA
 }
 
 TEST_F(SpectrumDeviceTest, FirFilterWhileRunning_WritesOnlyTheFilter) {
-    ASSERT_TRUE(connect());
-    Received received;  // outlives the reader, whose stream calls into it
-    CSpectrumReader impl;
-    ISpectrum& reader = impl;
-    ASSERT_EQ(Result(0u), reader.start(&session, 1, received.function()));
+    ASSERT_TRUE(started());
     sendSpectrum({10});
     ASSERT_TRUE(eventually([&] { return reader.numReceivedSamples() == 1; }, 2000));
     mark = device.frames().size();
@@ -310,16 +300,15 @@ TEST_F(SpectrumDeviceTest, FirFilterWhileRunning_WritesOnlyTheFilter) {
 
 TEST_F(SpectrumDeviceTest, SecondStart_IsRefusedAndTheRunningStreamKeepsItsFunction) {
     ASSERT_TRUE(connect());
-    Received first, second;
-    CSpectrumReader impl;
-    ISpectrum& reader = impl;
-    ASSERT_EQ(Result(0u), reader.start(&session, 1, first.function()));
+    Received second;
+    ASSERT_EQ(Result(0u), reader.start(&session, 1, received.function()));
     mark = device.frames().size();
     EXPECT_EQ(ResultCode::ERR_NOT_POSSIBLE, reader.start(&session, 2, second.function()).code());
     EXPECT_TRUE(sent().empty());
     sendSpectrum({10});
-    ASSERT_TRUE(eventually([&] { return first.count() == 1; }, 2000));
+    ASSERT_TRUE(eventually([&] { return received.count() == 1; }, 2000));
     EXPECT_EQ(0u, second.count());
+    EXPECT_EQ(Result(0u), reader.stop());
 }
 
 TEST_F(SpectrumDeviceTest, ThrowingDataFunction_ReportsToTheErrorFunctionAndGoesOn) {
@@ -327,9 +316,9 @@ TEST_F(SpectrumDeviceTest, ThrowingDataFunction_ReportsToTheErrorFunctionAndGoes
     std::atomic<int> calls{0};
     std::mutex mutex;
     std::vector<Result> errors;
-    CSpectrumReader impl;
-    ISpectrum& reader = impl;
-    ASSERT_EQ(Result(0u), reader.start(
+    CSpectrumReader own;  // after the functions' captures, so that it goes first
+    ISpectrum& ownReader = own;
+    ASSERT_EQ(Result(0u), ownReader.start(
                               &session, 1,
                               [&](float, float, const float*, uint16_t) {
                                   if (calls.fetch_add(1) == 0) throw std::runtime_error("host");
@@ -353,8 +342,6 @@ TEST_F(SpectrumDeviceTest, ListenerStart_CopiesTheLinesIntoTheListener) {
         void onSpectrum(float, float, const std::vector<float>& lines) override { size = lines.size(); }
     } listener;
     ASSERT_TRUE(connect());
-    CSpectrumReader impl;
-    ISpectrum& reader = impl;
     ASSERT_EQ(Result(0u), reader.start(&session, 1, &listener, nullptr, nullptr));
     sendSpectrum({7, 5});
     EXPECT_TRUE(eventually([&] { return listener.size.load() == 12; }, 2000));
@@ -366,8 +353,6 @@ TEST_F(SpectrumDeviceTest, ListenerStart_CopiesTheLinesIntoTheListener) {
 
 TEST_F(SpectrumDeviceTest, StartRefusals) {
     ASSERT_TRUE(connect());
-    CSpectrumReader impl;
-    ISpectrum& reader = impl;
     for (uint8_t channel : {0, 5})
         EXPECT_EQ(ResultCode::ERR_INVALID_ARGUMENT, reader.start(&session, channel, ISpectrum::SpectrumFunction()).code());
     CKiv unconnected;
@@ -380,15 +365,12 @@ TEST_F(SpectrumDeviceTest, DestroyedWhileStarted_LeavesNoListenerBehind) {
     ASSERT_TRUE(connect());
     Received first;
     {
-        CSpectrumReader impl;
-        ISpectrum& reader = impl;
-        ASSERT_EQ(Result(0u), reader.start(&session, 1, first.function()));
+        CSpectrumReader doomed;
+        ISpectrum& doomedReader = doomed;
+        ASSERT_EQ(Result(0u), doomedReader.start(&session, 1, first.function()));
     }
     sendSpectrum({10});  // would reach freed memory if the listener stayed
-    Received received;
-    CSpectrumReader otherImpl;
-    ISpectrum& other = otherImpl;
-    ASSERT_EQ(Result(0u), other.start(&session, 1, received.function()));
+    ASSERT_EQ(Result(0u), reader.start(&session, 1, received.function()));
     sendSpectrum({10});
     EXPECT_TRUE(eventually([&] { return received.count() == 1; }, 2000));
 }

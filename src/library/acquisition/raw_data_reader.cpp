@@ -41,10 +41,7 @@ IRawData* IRawData::create(uint32_t fileFormat) {
 }
 
 CRawDataReader::CRawDataReader(uint32_t fileFormat, int64_t timeoutMs)
-    : CStreamReaderBase(kMeasureStreamId, fileFormat, timeoutMs, {kStart, kStop, kWait}) {
-    csvWriter.writeBom = true;
-    csvWriter.timestampFormat = 1;
-}
+    : CStreamReaderBase(kMeasureStreamId, fileFormat, timeoutMs, {kStart, kStop, kWait}) {}
 
 CRawDataReader::~CRawDataReader() {
     // Gone with its session, the dispatcher calls nobody any more.
@@ -53,7 +50,7 @@ CRawDataReader::~CRawDataReader() {
 }
 
 void CRawDataReader::setCSVParameters(const CsvParameters& parameters) {
-    applyCsvParameters(parameters, csvWriter, headerContent);
+    storeCsvParameters(parameters);
 }
 
 void CRawDataReader::setZarnParameters(const ZarnParameters& parameters) { zarnParameters = parameters; }

@@ -114,9 +114,6 @@ private:
     uint8_t pendingChannel_ = 0;
     uint32_t pendingRate_ = 0;
 
-    CCsvWriter csvWriter;
-    std::string headerContent;
-    ZarnParameters zarnParameters;
     ruk::zarn::File zarnFile;
     ruk::zarn::DataTrack<ruk::zarn::RawData> zarnTrack;
 };

@@ -39,8 +39,6 @@ IRawDataTesmar* IRawDataTesmar::create(uint32_t fileFormat) {
 
 CRawDataReaderTesmar::CRawDataReaderTesmar(uint32_t fileFormat, int64_t timeoutMs)
     : CStreamReaderBase(kTesmarRawId, fileFormat, timeoutMs, {kStart, kStop, kWait}) {
-    csvWriter.writeBom = true;
-    csvWriter.timestampFormat = 1;
     zarn.framesPerZarnSample = kSampleRate * kZarnSampleMs / 1000;
 }
 
@@ -51,7 +49,7 @@ CRawDataReaderTesmar::~CRawDataReaderTesmar() {
 }
 
 void CRawDataReaderTesmar::setCSVParameters(const CsvParameters& parameters) {
-    applyCsvParameters(parameters, csvWriter, headerContent);
+    storeCsvParameters(parameters);
 }
 
 void CRawDataReaderTesmar::setZarnParameters(const ZarnParameters& parameters) { zarnParameters = parameters; }

@@ -93,9 +93,6 @@ private:
     uint32_t frameCount = 0;  // of the message being taken apart
     std::string pendingPath_;
 
-    CCsvWriter csvWriter;
-    std::string headerContent;
-    ZarnParameters zarnParameters;
     CTesmarZarnOutput zarn;
     std::ofstream probeFile;
 };

@@ -37,13 +37,6 @@ void reportListenerError(const ErrorFunction& error, const char* location, const
     }
 }
 
-void applyCsvParameters(const CsvParameters& parameters, CCsvWriter& writer, std::string& headerContent) {
-    writer.columnSeparator = parameters.columnSeparator;
-    writer.decimalPoint = parameters.decimalPoint;
-    writer.timestampFormat = parameters.timestampFormat;
-    headerContent = parameters.headerContent;
-}
-
 ErrorFunction errorAdapter(IErrorListener* listener) {
     return [listener](Result result) {
         if (listener) listener->error(result);
@@ -83,7 +76,17 @@ CStreamReaderBase::CStreamReaderBase(uint16_t messageId, uint32_t fileFormat, in
       locations_(locations),
       listener_(messageId, [this](int16_t index, const uint8_t* payload, size_t length) {
           onStreamPayload(index, payload, length);
-      }) {}
+      }) {
+    csvWriter.writeBom = true;
+    csvWriter.timestampFormat = 1;
+}
+
+void CStreamReaderBase::storeCsvParameters(const CsvParameters& parameters) {
+    csvWriter.columnSeparator = parameters.columnSeparator;
+    csvWriter.decimalPoint = parameters.decimalPoint;
+    csvWriter.timestampFormat = parameters.timestampFormat;
+    headerContent = parameters.headerContent;
+}
 
 CStreamReaderBase::~CStreamReaderBase() { endStream(); }
 

@@ -20,6 +20,7 @@
 #include "kivUtilities/callbacks.h"
 #include "kivUtilities/csv_parameters.h"
 #include "kivUtilities/result.h"
+#include "kivUtilities/zarn_parameters.h"
 #include "protocol/message_dispatcher.h"
 #include "session/kiv.h"
 
@@ -52,9 +53,6 @@ Result streamFailure(const char* function, const Result& result);
 // A host function threw: `text` traced at level 0 and handed to the error function,
 // which may throw in turn.
 void reportListenerError(const ErrorFunction& error, const char* location, const char* text);
-
-// The host's CSV settings into a reader's writer and header text.
-void applyCsvParameters(const CsvParameters& parameters, CCsvWriter& writer, std::string& headerContent);
 
 // Functions over the host's listener objects of one start: they hold that call's
 // pointers, so a later run never calls them. The wait function exists also for a null
@@ -141,6 +139,9 @@ protected:
     // Removes the listener while the session exists.
     void endStream();
 
+    // The host's CSV settings for the next file.
+    void storeCsvParameters(const CsvParameters& parameters);
+
     // For onStreamPayload: marks a message's arrival; true when the run takes no more
     // (the stop request or the sample limit), which then also requests the stop.
     bool noteMessage();
@@ -155,6 +156,11 @@ protected:
     uint64_t sampleLimit = 0;
     std::string outputPath;
     CKiv* currentKiv = nullptr;
+    // The output settings: a byte order mark and microsecond timestamps unless the host
+    // sets others.
+    CCsvWriter csvWriter;
+    std::string headerContent;
+    ZarnParameters zarnParameters;
 
 private:
     Result waitSynchronous(CKiv& session, const WaitFunction& waitFunction);
