@@ -113,14 +113,7 @@ Result CRawDataReader::startStream(IKiv* kiv, uint8_t channel, uint32_t rate, co
 uint32_t CRawDataReader::checkArguments() { return CKivCmdStartRawData::checkArguments(pendingChannel_, pendingRate_); }
 
 Result CRawDataReader::prepareOutput(const std::string& fileName) {
-    if (fileFormat_ == kFormatCsv) {
-        if (fileName.empty()) return Result(0);
-        csvWriter.fileName = fileName;
-        const Result opened = csvWriter.open();
-        if (opened.isError()) return opened;
-        csvWriter.close();
-        return Result(0);
-    }
+    if (fileFormat_ == kFormatCsv) return probeCsv(fileName);
     return initZarn(fileName, pendingChannel_);
 }
 

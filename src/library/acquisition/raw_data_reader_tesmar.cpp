@@ -105,14 +105,7 @@ Result CRawDataReaderTesmar::startStream(IKiv* kiv, const std::string& fileName,
 }
 
 Result CRawDataReaderTesmar::prepareOutput(const std::string& fileName) {
-    if (fileFormat_ == kFormatCsv) {
-        if (fileName.empty()) return Result(0);
-        csvWriter.fileName = fileName;
-        const Result opened = csvWriter.open();
-        if (opened.isError()) return opened;
-        csvWriter.close();
-        return Result(0);
-    }
+    if (fileFormat_ == kFormatCsv) return probeCsv(fileName);
     // The Zarn file is made at the end; until then the path is held by an empty file.
     if (fileName.empty() || probeFile.is_open()) return Result(ResultCode::ERR_FILE_ERROR);
     probeFile.clear();

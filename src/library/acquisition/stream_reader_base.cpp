@@ -88,6 +88,15 @@ void CStreamReaderBase::storeCsvParameters(const CsvParameters& parameters) {
     headerContent = parameters.headerContent;
 }
 
+Result CStreamReaderBase::probeCsv(const std::string& fileName) {
+    if (fileName.empty()) return Result(0);
+    csvWriter.fileName = fileName;
+    const Result opened = csvWriter.open();
+    if (opened.isError()) return opened;
+    csvWriter.close();
+    return Result(0);
+}
+
 CStreamReaderBase::~CStreamReaderBase() { endStream(); }
 
 void CStreamReaderBase::endStream() { registration_.remove(); }

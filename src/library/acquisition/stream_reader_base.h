@@ -141,6 +141,9 @@ protected:
 
     // The host's CSV settings for the next file.
     void storeCsvParameters(const CsvParameters& parameters);
+    // A CSV run's file is made at once (it then holds only the byte order mark), so that
+    // a path that cannot be written fails the start; nothing for an empty name.
+    Result probeCsv(const std::string& fileName);
 
     // For onStreamPayload: marks a message's arrival; true when the run takes no more
     // (the stop request or the sample limit), which then also requests the stop.
