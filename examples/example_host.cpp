@@ -4,23 +4,14 @@
 //   kiv_example_host [host:port]
 #include <kivUtilities/kivUtilities.h>
 
+#include "host_address.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 namespace {
-
-bool splitAddress(const std::string& text, std::string& host, uint16_t& port) {
-    const size_t colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
-    char* end = nullptr;
-    const unsigned long number = std::strtoul(text.c_str() + colon + 1, &end, 10);
-    if (*end != '\0' || number == 0 || number > 65535) return false;
-    host = text.substr(0, colon);
-    port = static_cast<uint16_t>(number);
-    return true;
-}
 
 int showDevice(kivUtilities::ICore& core, const std::string& address) {
     std::string host;

@@ -48,6 +48,11 @@ echo "== Example host against the simulated device"
 LD_LIBRARY_PATH="$PWD/build/stage/lib:${LD_LIBRARY_PATH:-}" tests/support/run_in_netns.sh \
     build/release/tests/support/kiv_simulated_device_host build/example/kiv_example_host
 
+echo "== Capture example: raw data into a CSV and a Zarn file from a simulated device"
+rm -rf build/capture && mkdir -p build/capture
+tests/support/run_in_netns.sh build/example/kiv_capture -o build/capture
+build/release/tests/acquisition/kiv_capture_check build/capture/*.csv build/capture/*.zarn 20000
+
 # libFuzzer reads -max_total_time=0 as "no limit", so 0 means no fuzz stage at all.
 if [ "$fuzz_seconds" -eq 0 ]; then
     echo "== Fuzz: skipped (KIV_FUZZ_SECONDS=0)"

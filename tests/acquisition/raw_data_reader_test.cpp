@@ -14,7 +14,9 @@
 
 #include "link/trace_capture.h"
 #include "raw_stream_test_util.h"
+#include "support/zarn_read_back.h"
 #include "support/zarn_reader.h"
+#include "zarn/rawdata.h"
 
 using namespace kivUtilities;
 using namespace kivtest;
@@ -382,6 +384,21 @@ TEST_F(RawDataReaderTest, ZarnRunReadBackByTheIndependentReader) {
     const StreamScript s = script(1);
     for (int i = 0; i < 500; ++i)
         EXPECT_EQ(blocks[2].sample.values(i), expectedValue(s.pattern(2000 + static_cast<uint64_t>(i)), s.scale));
+
+    // The data-file library's own reading road finds the same blocks.
+    std::vector<std::shared_ptr<ruk::zarn::DataSourcePrivate>> sources;
+    const auto reopened = zarn_test::reopen(path, ruk::zarn::FileInfo("Bearing 7", Zarn::DATA_RAW), sources);
+    ASSERT_TRUE(reopened);
+    ASSERT_EQ(sources.size(), 1u);
+    const std::vector<ruk::zarn::RawData>* read = zarn_test::readBack<ruk::zarn::RawData>(sources[0]);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->size(), blocks.size());
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        EXPECT_EQ((*read)[i].timestamp(), blocks[i].timestamp);
+        ASSERT_EQ((*read)[i].data().size(), static_cast<size_t>(blocks[i].sample.values_size()));
+        for (size_t j = 0; j < (*read)[i].data().size(); ++j)
+            EXPECT_EQ((*read)[i].data()[j], blocks[i].sample.values(static_cast<int>(j)));
+    }
 }
 
 TEST_F(RawDataReaderTest, ZarnExistingPathIsRefusedAndLeftUntouched) {
@@ -394,7 +411,7 @@ TEST_F(RawDataReaderTest, ZarnExistingPathIsRefusedAndLeftUntouched) {
     EXPECT_TRUE(device.framesOf(kSetModeId).empty()) << "no start command";
 }
 
-TEST_F(RawDataReaderTest, ZarnNoDataAndAFailedStopStillSaveTheFile) {
+TEST_F(RawDataReaderTest, ZarnFailedStopStillSavesTheSamples) {
     ASSERT_TRUE(connect());
     stream->setScript(script(3, 100));
     device.on(kSetModeId, 0, {Action::ack(kSetModeId, 0, 0)}, Action::ack(kSetModeId, 0, -2));

@@ -72,18 +72,18 @@ void SimulatedStream::observe(uint16_t id, uint16_t index, const Bytes& payload)
     changed_.notify_all();
 }
 
-Bytes SimulatedStream::makeFrame() {
+Bytes SimulatedStream::makeFrame(const StreamScript& script) {
     std::vector<int16_t> samples;
-    for (uint16_t i = 0; i < running_.samplesPerDatagram; ++i) samples.push_back(running_.pattern(nextSample_++));
+    for (uint16_t i = 0; i < script.samplesPerDatagram; ++i) samples.push_back(script.pattern(nextSample_++));
     Bytes payload;
-    frames::putF32(payload, running_.scale);
-    frames::putU16(payload, running_.craftedCount ? *running_.craftedCount : running_.samplesPerDatagram);
+    frames::putF32(payload, script.scale);
+    frames::putU16(payload, script.craftedCount ? *script.craftedCount : script.samplesPerDatagram);
     frames::putU16(payload, 0);
     for (int16_t sample : samples) frames::putU16(payload, static_cast<uint16_t>(sample));
     return frames::frame(kMeasureStream, index_, payload);
 }
 
-void SimulatedStream::put(const Bytes& frame, uint16_t port, int udp) {
+void SimulatedStream::put(const Bytes& frame, uint16_t port, int udp, uint16_t samples) {
     if (port != 0 && udp >= 0) {
         sockaddr_in to;
         std::memset(&to, 0, sizeof to);
@@ -96,7 +96,7 @@ void SimulatedStream::put(const Bytes& frame, uint16_t port, int udp) {
     }
     std::lock_guard<std::mutex> lock(mutex_);
     ++sent_;
-    sentSamples_ += running_.samplesPerDatagram;
+    sentSamples_ += samples;
     lastSend_ = Clock::now();
     changed_.notify_all();
 }
@@ -119,41 +119,42 @@ void SimulatedStream::run() {
         changed_.wait(lock, [this] { return quit_ || streaming_; });
         if (quit_) break;
         const uint64_t generation = generation_;
+        const StreamScript script = running_;  // a restart replaces running_ meanwhile
         const auto stillThisRun = [this, generation] { return quit_ || generation_ != generation; };
-        if (changed_.wait_for(lock, std::chrono::milliseconds(running_.startDelayMs), stillThisRun)) continue;
-        if (!running_.sendsData) {
+        if (changed_.wait_for(lock, std::chrono::milliseconds(script.startDelayMs), stillThisRun)) continue;
+        if (!script.sendsData) {
             changed_.wait(lock, stillThisRun);
             continue;
         }
         auto due = Clock::now();
         std::optional<Bytes> held;  // a datagram that waits for its successor
-        while (!stillThisRun() && (running_.count == 0 || made_ < running_.count)) {
+        while (!stillThisRun() && (script.count == 0 || made_ < script.count)) {
             const uint64_t number = ++made_;
-            Bytes frame = makeFrame();
+            Bytes frame = makeFrame(script);
             const uint16_t port = port_;
             lock.unlock();
-            if (isKth(number, running_.dropEvery)) {
+            if (isKth(number, script.dropEvery)) {
                 // dropped on the way
-            } else if (isKth(number, running_.reorderEvery) && !held) {
+            } else if (isKth(number, script.reorderEvery) && !held) {
                 held = std::move(frame);
             } else {
-                put(frame, port, udp);
-                if (isKth(number, running_.duplicateEvery)) put(frame, port, udp);
+                put(frame, port, udp, script.samplesPerDatagram);
+                if (isKth(number, script.duplicateEvery)) put(frame, port, udp, script.samplesPerDatagram);
                 if (held) {
-                    put(*held, port, udp);
+                    put(*held, port, udp, script.samplesPerDatagram);
                     held.reset();
                 }
             }
             lock.lock();
-            if (running_.intervalUs > 0) {
-                due += std::chrono::microseconds(running_.intervalUs);
+            if (script.intervalUs > 0) {
+                due += std::chrono::microseconds(script.intervalUs);
                 changed_.wait_until(lock, due, stillThisRun);
             }
         }
         if (held && !stillThisRun()) {
             const uint16_t port = port_;
             lock.unlock();
-            put(*held, port, udp);
+            put(*held, port, udp, script.samplesPerDatagram);
             lock.lock();
         }
         if (generation_ == generation) streaming_ = false;

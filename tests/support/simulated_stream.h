@@ -67,8 +67,8 @@ public:
 private:
     void observe(uint16_t id, uint16_t index, const Bytes& payload);
     void run();
-    Bytes makeFrame();
-    void put(const Bytes& frame, uint16_t port, int udp);
+    Bytes makeFrame(const StreamScript& script);  // under mutex_
+    void put(const Bytes& frame, uint16_t port, int udp, uint16_t samples);
 
     SimulatedDevice& device_;
     mutable std::mutex mutex_;

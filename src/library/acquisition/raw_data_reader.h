@@ -74,6 +74,7 @@ public:
     // One stream message's payload. Never trusts the count: at most
     // min(count, (length - 8) / 2, 700) samples are read, with a trace when clipped.
     void onRxMeasureStream(int16_t index, const uint8_t* payload, size_t length);
+    using CStreamReaderBase::streamListener;
 
     // The file output; `samples` is the caller's copy.
     Result writeCSV(const Samples& samples);

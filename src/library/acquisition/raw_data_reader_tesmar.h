@@ -62,6 +62,7 @@ public:
     // One stream message's payload and its true length: the data size it announces is
     // held to the bytes that came (and the record's 1600), with a trace when cut.
     void onRxMonitoring(int16_t index, const uint8_t* payload, size_t length);
+    using CStreamReaderBase::streamListener;
 
     // The frames collected by the last run.
     const TesmarRun& collected() const { return collected_; }

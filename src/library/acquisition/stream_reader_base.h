@@ -107,6 +107,8 @@ public:
 
     uint64_t receivedCount() const { return receivedSamples.load(); }
     bool running() const { return started.load(); }
+    // The dispatcher listener (for the fuzz targets and tests).
+    CKivMessageDispatcher::AbstractListener& streamListener() { return listener_; }
 
 protected:
     CStreamReaderBase(uint16_t messageId, uint32_t fileFormat, int64_t timeoutMs, Locations locations);

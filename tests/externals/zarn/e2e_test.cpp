@@ -20,6 +20,7 @@
 #include "private/datasourceprivate.h"
 #include "private/deviceprivate.h"
 #include "private/fileprivate.h"
+#include "support/zarn_read_back.h"
 #include "support/zarn_reader.h"
 #include "support/zarn_test_files.h"
 #include "zarn/core.h"
@@ -35,6 +36,8 @@ namespace {
 
 using namespace ruk::zarn;
 using zarn_reader::ZarnReader;
+using zarn_test::readBack;
+using zarn_test::reopen;
 using zarn_test::Scratch;
 
 constexpr uint64_t kStart = 1700000000000ull;
@@ -145,49 +148,6 @@ std::vector<std::string> sorted(std::vector<std::string> names)
 {
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// ---- the library's own reading road ---------------------------------------------------
-
-// An open file on a saved archive, its devices and sources loaded from the stored records
-// (the sources without tracks, as records give them).
-std::shared_ptr<FilePrivate> reopen(const std::string& path, const FileInfo& info,
-                                    std::vector<std::shared_ptr<DataSourcePrivate>>& sources)
-{
-    std::shared_ptr<FilePrivate> file = FilePrivate::create(path, info);
-    if (!file->isReady()) {
-        return nullptr;
-    }
-    ZipFile archive(path);
-    const std::string directory = file->archive().workingDirectory();
-    if (!archive.open() || !archive.extract("Devices", directory) || !archive.extract("DataSources", directory)) {
-        return nullptr;
-    }
-    DataSourceCollection loaded;
-    if (!file->devices().load(file->streams().headerStream(SectionType::Devices))
-        || !loaded.load(file->streams().headerStream(SectionType::DataSources))) {
-        return nullptr;
-    }
-    for (const auto& source : loaded.items()) {
-        const std::shared_ptr<DevicePrivate> device = file->devices().device(source->deviceId);
-        if (!device) {
-            return nullptr;
-        }
-        device->dataSources().add(source);
-        source->setDataTrackListener(file->dataTrackListener());
-        sources.push_back(source);
-    }
-    return file;
-}
-
-template <class T>
-const std::vector<T>* readBack(const std::shared_ptr<DataSourcePrivate>& source)
-{
-    const std::shared_ptr<DataTrackPrivateInterface> track = DataSource(source).dataTrackPrivate();
-    if (!track) {
-        return nullptr;
-    }
-    return &std::static_pointer_cast<DataTrackPrivate<T>>(track)->trackReader().samples();
 }
 
 class ZarnEndToEnd : public ::testing::Test {
