@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -373,4 +374,14 @@ TEST_F(SpectrumDeviceTest, DestroyedWhileStarted_LeavesNoListenerBehind) {
     ASSERT_EQ(Result(0u), reader.start(&session, 1, received.function()));
     sendSpectrum({10});
     EXPECT_TRUE(eventually([&] { return received.count() == 1; }, 2000));
+}
+
+TEST_F(SpectrumDeviceTest, ReaderOutlivingItsSession_NeverTouchesIt) {
+    auto own = std::make_unique<CKiv>(fastSessionTimings());
+    ASSERT_EQ(Result(0u), own->connect("127.0.0.1", device.port(), false, WaitFunction()));
+    ASSERT_EQ(Result(0u), reader.start(own.get(), 1, received.function()));
+    own.reset();
+    EXPECT_EQ(ResultCode::ERR_NOT_CONNECTED, reader.setStartFrequency(3.0f).code());
+    EXPECT_FALSE(reader.isStarted());
+    EXPECT_EQ(Result(0u), reader.stop());
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -356,4 +357,26 @@ TEST_F(TesmarReaderTest, DestroyedWhileStarted_OrAfterItsSession) {
     own.reset();
     EXPECT_EQ(ResultCode::ERR_NOT_CONNECTED, reader.stop().code());
     EXPECT_EQ("\xEF\xBB\xBF;\r\nTimestamp;\r\n", readFile(path));  // what there was is still written
+}
+
+TEST_F(TesmarReaderTest, RefusedSecondStart_ChangesNothingOfTheRunningOne) {
+    ASSERT_TRUE(connect(true));
+    FrameLog first, second;
+    CRawDataReaderTesmar impl(0);
+    IRawDataTesmar& reader = impl;
+    ASSERT_EQ(Result(0u), reader.start(&session, first.function()));
+    mark = device.frames().size();
+    EXPECT_EQ(ResultCode::ERR_NOT_POSSIBLE, reader.start(&session, second.function()).code());
+    EXPECT_TRUE(sent().empty());
+    tesmar::stream(device, port(), {twoSensors(2)});
+    ASSERT_TRUE(eventually([&] { return first.get().size() == 2; }, 3000));
+    EXPECT_TRUE(second.get().empty());
+    EXPECT_EQ(Result(0u), reader.stop());
+    // A later collecting run does not call the earlier run's function.
+    ASSERT_EQ(Result(0u), reader.start(&session, "", ErrorFunction()));
+    tesmar::stream(device, port(), {twoSensors(3)});
+    ASSERT_TRUE(eventually([&] { return reader.numReceivedSamples() == 3; }, 3000));
+    EXPECT_EQ(2u, first.get().size());
+    EXPECT_EQ(3u, impl.collected().timestamps.size());
+    EXPECT_EQ(Result(0u), reader.stop());
 }
