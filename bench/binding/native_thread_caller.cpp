@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <thread>
 
-#include "kivUtilities/acquisition_listeners.h"
+#include "kivUtilities/iparameters_tesmar.h"
+#include "kivUtilities/iraw_data.h"
+#include "kivUtilities/iraw_data_tesmar.h"
+#include "kivUtilities/ispectrum.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "kivUtilities/acquisition_constants.h"
 #include "kivUtilities/callbacks.h"
 #include "kivUtilities/csv_parameters.h"
 #include "kivUtilities/export.h"
@@ -35,7 +36,7 @@ public:
     // Microseconds since 1970-01-01 UTC and the value in the channel's unit.
     using RawDataFunction = std::function<void(int64_t timestampUs, float value)>;
     // As a sample count: collect until stop.
-    static constexpr uint64_t UnlimitedSamples = 0;
+    static constexpr uint64_t UnlimitedSamples = kivUtilities::UnlimitedSamples;
 
     // A reader through ICore::instance; null when the library cannot be reached.
     static IRawData* create(uint32_t fileFormat = 0);

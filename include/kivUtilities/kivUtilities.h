@@ -1,6 +1,7 @@
 // The one header a host includes: the root interface ICore, the device session IKiv, the
-// device scanner, the raw-data and history readers, Result and its codes, the callback
-// types, the CSV and Zarn output settings and the entry export GetKIVUtilitiesAPI.
+// device scanner, the raw-data, Tesmar and history readers, the spectrum reader, the
+// Tesmar setup, Result and its codes, the callback types, the CSV and Zarn output settings
+// and the entry export GetKIVUtilitiesAPI.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,10 @@
 #include "kivUtilities/idevice_scanner.h"
 #include "kivUtilities/ihistory_reader.h"
 #include "kivUtilities/ikiv.h"
+#include "kivUtilities/iparameters_tesmar.h"
 #include "kivUtilities/iraw_data.h"
+#include "kivUtilities/iraw_data_tesmar.h"
+#include "kivUtilities/ispectrum.h"
 #include "kivUtilities/result.h"
 #include "kivUtilities/zarn_parameters.h"
 

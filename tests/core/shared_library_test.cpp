@@ -77,4 +77,34 @@ TEST(SharedLibrary, TheHistoryReaderSlotGivesAFreshReaderWithNothingRead) {
               kivUtilities::ResultCode::ERR_INVALID_ARGUMENT);
 }
 
+TEST(SharedLibrary, TesmarAndSpectrumSlotsGiveNewObjects) {
+    kivUtilities::ICore* core = GetKIVUtilitiesAPI(kivUtilities::KIV_UTILITIES_API_VERSION);
+    ASSERT_NE(core, nullptr);
+    std::unique_ptr<kivUtilities::IKiv> session(core->createKiv());
+    std::unique_ptr<kivUtilities::IRawDataTesmar> tesmar(core->createKivRawDataTesmar(5));
+    ASSERT_NE(tesmar, nullptr);
+    EXPECT_EQ(tesmar->fileFormat(), 5u);
+    EXPECT_EQ(tesmar->start(session.get(), "", 10, kivUtilities::WaitFunction()).code(),
+              kivUtilities::ResultCode::ERR_INVALID_ARGUMENT);
+    std::unique_ptr<kivUtilities::IRawDataTesmar> createdTesmar(kivUtilities::IRawDataTesmar::create(1));
+    ASSERT_NE(createdTesmar, nullptr);
+    EXPECT_EQ(createdTesmar->fileFormat(), 1u);
+
+    std::unique_ptr<kivUtilities::ISpectrum> spectrum(core->createSpectrum());
+    std::unique_ptr<kivUtilities::ISpectrum> other(kivUtilities::ISpectrum::create());
+    ASSERT_NE(spectrum, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(spectrum.get(), other.get());
+    EXPECT_EQ(spectrum->frequencyResolution(0), 24.414f);
+    EXPECT_EQ(spectrum->start(session.get(), 1, kivUtilities::ISpectrum::SpectrumFunction()).code(),
+              kivUtilities::ResultCode::ERR_NOT_CONNECTED);
+
+    std::unique_ptr<kivUtilities::IParametersTesmar> setup(core->createParametersTesmar());
+    std::unique_ptr<kivUtilities::IParametersTesmar> createdSetup(kivUtilities::IParametersTesmar::create());
+    ASSERT_NE(setup, nullptr);
+    ASSERT_NE(createdSetup, nullptr);
+    EXPECT_EQ(setup->writeToDevice(session.get(), kivUtilities::WaitFunction()).code(),
+              kivUtilities::ResultCode::ERR_NOT_CONNECTED);
+}
+
 }  // namespace

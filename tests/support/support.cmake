@@ -6,9 +6,9 @@ if(NOT TARGET kiv_test_support)
     ${CMAKE_CURRENT_LIST_DIR}/discovery_responder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/simulated_device.cpp
     ${CMAKE_CURRENT_LIST_DIR}/simulated_history.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/transfer_responders.cpp
-
-    ${CMAKE_CURRENT_LIST_DIR}/simulated_stream.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/simulated_stream.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tesmar_program.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/transfer_responders.cpp)
   target_include_directories(kiv_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(kiv_test_support PRIVATE ${KIV_WARNINGS})
   target_link_libraries(kiv_test_support PUBLIC Threads::Threads)

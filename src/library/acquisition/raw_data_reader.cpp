@@ -28,62 +28,10 @@ constexpr const char* kWriteCsv = "kivUtilities::CRawDataReader::writeCSV";
 constexpr const char* kInitZarn = "kivUtilities::CRawDataReader::initZarn";
 constexpr const char* kWriteZarn = "kivUtilities::CRawDataReader::writeZarn";
 constexpr const char* kReleaseZarn = "kivUtilities::CRawDataReader::releaseZarn";
-constexpr uint32_t kFormatCsv = 0;
-constexpr uint32_t kFormatZarn = 1;
-constexpr int kPollSleepMs = 10;
 constexpr uint32_t kZarnBlockMs = 40;
 constexpr float kFullScale = 1.0f / 32768.0f;
 
-Result failure(const char* function, uint32_t code) {
-    KIV_TRACE_ERROR_CODE(function, code);
-    return Result(code);
-}
-
-Result failure(const char* function, const Result& result) {
-    KIV_TRACE_ERROR_CODE(function, static_cast<uint32_t>(result.code()));
-    return result;
-}
-
-bool isFailure(const Result& result) { return result.isError(); }
-
-// A session held in use for the length of a scope, or none when it is gone.
-class SessionUse {
-public:
-    explicit SessionUse(const std::shared_ptr<CKiv::Lifetime>& lifetime)
-        : lifetime_(lifetime), session_(lifetime ? lifetime->acquire() : nullptr) {}
-    ~SessionUse() {
-        if (session_) lifetime_->release();
-    }
-    SessionUse(const SessionUse&) = delete;
-    SessionUse& operator=(const SessionUse&) = delete;
-    CKiv* get() const { return session_; }
-
-private:
-    std::shared_ptr<CKiv::Lifetime> lifetime_;
-    CKiv* session_;
-};
-
-uint32_t runStreamCommand(CKiv& session, std::shared_ptr<CAbstractKivCmd> command, const WaitFunction& wait) {
-    session.setupCommand(command.get());
-    return session.runCommandSynchronous(command, wait);
-}
-
 }  // namespace
-
-class CRawDataReader::StreamListener : public CKivMessageDispatcher::AbstractListener {
-public:
-    explicit StreamListener(CRawDataReader& reader) : reader_(reader) {}
-    bool accepts(const CKivMessageInstance& message) override { return message.id == kMeasureStreamId; }
-    void handle(const CKivMessageInstance& message) override {
-        reader_.onRxMeasureStream(static_cast<int16_t>(message.index), message.payload.data(),
-                                  message.payload.size());
-    }
-
-private:
-    CRawDataReader& reader_;
-};
-
-CKivMessageDispatcher::AbstractListener& CRawDataReader::streamListener() { return *streamListener_; }
 
 IRawData* newRawDataReader(int32_t fileFormat) { return new CRawDataReader(static_cast<uint32_t>(fileFormat)); }
 
@@ -93,39 +41,19 @@ IRawData* IRawData::create(uint32_t fileFormat) {
 }
 
 CRawDataReader::CRawDataReader(uint32_t fileFormat, int64_t timeoutMs)
-    : streamListener_(std::make_unique<StreamListener>(*this)), timeoutMs(timeoutMs), fileFormat_(fileFormat) {
-    csvWriter.writeBom = true;
-    csvWriter.timestampFormat = 1;
-}
+    : CStreamReaderBase(kMeasureStreamId, fileFormat, timeoutMs, {kStart, kStop, kWait}) {}
 
 CRawDataReader::~CRawDataReader() {
-    if (registeredWith_) {
-        SessionUse use(kivLifetime_);
-        // Gone with its session, the dispatcher calls nobody any more.
-        if (use.get()) registeredWith_->removeListener(streamListener_.get());
-        registeredWith_ = nullptr;
-    }
+    // Gone with its session, the dispatcher calls nobody any more.
+    endStream();
     releaseZarn(ruk::zarn::Core::Delete);
 }
 
 void CRawDataReader::setCSVParameters(const CsvParameters& parameters) {
-    csvWriter.columnSeparator = parameters.columnSeparator;
-    csvWriter.decimalPoint = parameters.decimalPoint;
-    csvWriter.timestampFormat = parameters.timestampFormat;
-    headerContent = parameters.headerContent;
+    storeCsvParameters(parameters);
 }
 
 void CRawDataReader::setZarnParameters(const ZarnParameters& parameters) { zarnParameters = parameters; }
-
-int64_t CRawDataReader::steadyNowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-Result CRawDataReader::checkFileFormat() const {
-    if (fileFormat_ != kFormatCsv && fileFormat_ != kFormatZarn) return Result(ResultCode::ERR_INVALID_ARGUMENT);
-    return Result(0);
-}
 
 // ---- the start forms --------------------------------------------------------------------
 
@@ -135,22 +63,12 @@ Result CRawDataReader::start(IKiv* kiv, uint8_t channel, uint32_t rate, IRawData
     RawDataFunction data = [dataListener](int64_t timestampUs, float value) {
         if (dataListener) dataListener->onRawData(timestampUs, value);
     };
-    ErrorFunction error = [errorListener](Result result) {
-        if (errorListener) errorListener->error(result);
-    };
-    return start(kiv, channel, rate, std::move(data), std::move(error), [waiter] {
-        if (waiter) waiter->wait();
-    });
+    return start(kiv, channel, rate, std::move(data), errorAdapter(errorListener), waiterAdapter(waiter));
 }
 
 Result CRawDataReader::start(IKiv* kiv, uint8_t channel, uint32_t rate, const std::string& fileName,
                              IErrorListener* errorListener, IWaiter* waiter) {
-    ErrorFunction error = [errorListener](Result result) {
-        if (errorListener) errorListener->error(result);
-    };
-    return start(kiv, channel, rate, fileName, std::move(error), [waiter] {
-        if (waiter) waiter->wait();
-    });
+    return start(kiv, channel, rate, fileName, errorAdapter(errorListener), waiterAdapter(waiter));
 }
 
 Result CRawDataReader::start(IKiv* kiv, uint8_t channel, uint32_t rate, const std::string& fileName,
@@ -163,119 +81,55 @@ Result CRawDataReader::start(IKiv* kiv, uint8_t channel, uint32_t rate, const st
 Result CRawDataReader::start(IKiv* kiv, uint8_t channel, uint32_t rate, RawDataFunction dataFunction,
                              ErrorFunction errorFunction, WaitFunction waitFunction) {
     Callbacks callbacks{std::move(dataFunction), std::move(errorFunction)};
-    const Result result = startRun(kiv, channel, rate, std::string(), 0, std::move(callbacks), std::move(waitFunction));
+    const Result result = startStream(kiv, channel, rate, std::string(), 0, std::move(callbacks), std::move(waitFunction));
     if (result.code() != 0) KIV_TRACE_ERROR_CODE(kStart, static_cast<uint32_t>(result.code()));
     return result;
 }
 
 Result CRawDataReader::start(IKiv* kiv, uint8_t channel, uint32_t rate, const std::string& fileName,
                              ErrorFunction errorFunction, WaitFunction waitFunction) {
-    return startRun(kiv, channel, rate, fileName, 0, Callbacks{RawDataFunction(), std::move(errorFunction)},
+    return startStream(kiv, channel, rate, fileName, 0, Callbacks{RawDataFunction(), std::move(errorFunction)},
                     std::move(waitFunction));
 }
 
 Result CRawDataReader::start(IKiv* kiv, uint8_t channel, uint32_t rate, const std::string& fileName,
                              uint64_t numSamples, WaitFunction waitFunction) {
-    return startRun(kiv, channel, rate, fileName, numSamples, Callbacks(), std::move(waitFunction));
+    return startStream(kiv, channel, rate, fileName, numSamples, Callbacks(), std::move(waitFunction));
 }
 
-Result CRawDataReader::startRun(IKiv* kiv, uint8_t channel, uint32_t rate, const std::string& fileName,
-                                uint64_t numSamples, Callbacks callbacks, WaitFunction waitFunction) {
-    if (isFailure(checkFileFormat())) return failure(kStart, ResultCode::ERR_INVALID_ARGUMENT);
-    if (started.load()) return failure(kStart, ResultCode::ERR_NOT_POSSIBLE);
-    if (!kiv) return failure(kStart, ResultCode::ERR_INVALID_ARGUMENT);
-    if (!kiv->isConnected()) return failure(kStart, ResultCode::ERR_NOT_CONNECTED);
-    CKiv* cast = dynamic_cast<CKiv*>(kiv);
-    if (!cast) return failure(kStart, ResultCode::ERR_INTERNAL_ERROR);
-    SessionUse use(cast->lifetime());
-    CKiv* session = use.get();
-    if (!session) return failure(kStart, ResultCode::ERR_NOT_CONNECTED);
-    // Before any file is touched: a start that the command would refuse must not empty
-    // or create the host's file.
-    if (uint32_t code = CKivCmdStartRawData::checkArguments(channel, rate)) return failure(kStart, code);
-    currentKiv = session;
-
-    if (fileFormat_ == kFormatCsv) {
-        if (!fileName.empty()) {
-            csvWriter.fileName = fileName;
-            const Result opened = csvWriter.open();
-            if (isFailure(opened)) return failure(kStart, opened);
-            csvWriter.close();
-        }
-    } else {
-        // The run's rate decides the block size of the file begun here.
-        const Result prepared = initZarn(fileName, channel);
-        if (isFailure(prepared)) return failure(kStart, prepared);
-    }
-
-    auto command = std::make_shared<CKivCmdStartRawData>(&session->commStack());
-    command->channel = channel;
-    command->sampleRate = rate;
-    const uint32_t code = runStreamCommand(*session, command, waitFunction);
-    if (code != 0) {
-        if (fileFormat_ == kFormatZarn) releaseZarn(ruk::zarn::Core::Delete);
-        return failure(kStart, code);
-    }
-
-    // Only now does the run replace anything of the previous one.
-    outputPath = fileName;
-    sampleLimit = numSamples;
-    sampleRate = rate;
-    receivedSamples.store(0);
-    samples.clear();
-    // Every run takes the clock anew at its first message.
-    nextTimestampUs = 0;
-    run_ = std::move(callbacks);
-    stopRequested.store(false);
-    started.store(true);
-    kivLifetime_ = session->lifetime();
-    registeredWith_ = &session->commStack().dispatcher();
-    registeredWith_->addListener(streamListener_.get());
-
-    if (numSamples == 0) return Result(0);
-
-    const Result waited = waitSynchronous(*session, waitFunction);
-    registeredWith_->removeListener(streamListener_.get());
-    registeredWith_ = nullptr;
-    started.store(false);
-    const Result finished = finishRun(*session, waitFunction);
-    if (finished.code() != 0) return failure(kStart, finished);
-    return waited;
+Result CRawDataReader::startStream(IKiv* kiv, uint8_t channel, uint32_t rate, const std::string& fileName,
+                                uint64_t numSamples, Callbacks callbacks, const WaitFunction& waitFunction) {
+    pendingChannel_ = channel;
+    pendingRate_ = rate;
+    return CStreamReaderBase::startRun(kiv, fileName, numSamples, waitFunction, [&] {
+        sampleRate = rate;
+        samples.clear();
+        // Every run takes the clock anew at its first message.
+        nextTimestampUs = 0;
+        run_ = std::move(callbacks);
+    });
 }
 
-Result CRawDataReader::waitSynchronous(CKiv& session, const WaitFunction& waitFunction) {
-    lastReceiveNs.store(steadyNowNs());
-    bool timedOut = false;
-    uint64_t lastProgress = 0;
-    CCallBackHandler& callbacks = CCallBackHandler::instance();
-    const int64_t timeoutNs = timeoutMs * 1000000;
-    while (!stopRequested.load() && !timedOut) {
-        if (sampleLimit != 0) {
-            const uint64_t progress = receivedSamples.load() * 100 / sampleLimit;
-            if (progress != lastProgress) {
-                session.reportProgress(static_cast<int8_t>(progress));
-                lastProgress = progress;
-            }
-        }
-        callbacks.processQueue();
-        timedOut = steadyNowNs() - lastReceiveNs.load() > timeoutNs;
-        if (waitFunction)
-            waitFunction();
-        else
-            platform::sleepFor(kPollSleepMs);
-    }
-    callbacks.processQueue();
-    if (timedOut) return failure(kWait, ResultCode::ERR_TIME_OUT);
-    return Result(0);
+uint32_t CRawDataReader::checkArguments() { return CKivCmdStartRawData::checkArguments(pendingChannel_, pendingRate_); }
+
+Result CRawDataReader::prepareOutput(const std::string& fileName) {
+    if (fileFormat_ == kFormatCsv) return probeCsv(fileName);
+    return initZarn(fileName, pendingChannel_);
 }
 
-Result CRawDataReader::finishRun(CKiv& session, const WaitFunction& waitFunction) {
-    const uint32_t stopCode =
-        runStreamCommand(session, std::make_shared<CKivCmdStopRawData>(&session.commStack()), waitFunction);
-    // What was collected is written also when the device did not take the stop.
-    const Result written = writeOutput();
-    if (stopCode != 0) return Result(stopCode);
-    return written;
+std::shared_ptr<CAbstractKivCmd> CRawDataReader::startCommand(CKiv& session) {
+    auto command = std::make_shared<CKivCmdStartRawData>(&session.commStack());
+    command->channel = pendingChannel_;
+    command->sampleRate = pendingRate_;
+    return command;
+}
+
+std::shared_ptr<CAbstractKivCmd> CRawDataReader::stopCommand(CKiv& session) {
+    return std::make_shared<CKivCmdStopRawData>(&session.commStack());
+}
+
+void CRawDataReader::discardOutput() {
+    if (fileFormat_ == kFormatZarn) releaseZarn(ruk::zarn::Core::Delete);
 }
 
 Result CRawDataReader::writeOutput() {
@@ -296,51 +150,18 @@ Result CRawDataReader::stop(IWaiter* waiter) {
     return stop(std::move(wait));
 }
 
-Result CRawDataReader::stop(WaitFunction waitFunction) {
-    if (!started.load()) return Result(0);
-    if (isFailure(checkFileFormat())) return failure(kStop, ResultCode::ERR_INVALID_ARGUMENT);
-    stopRequested.store(true);
-    // A synchronous start waits on another thread: it ends its wait and does the rest.
-    if (sampleLimit != 0) return Result(0);
-
-    started.store(false);
-    SessionUse use(kivLifetime_);
-    Result result;
-    if (CKiv* session = use.get()) {
-        if (registeredWith_) registeredWith_->removeListener(streamListener_.get());
-        registeredWith_ = nullptr;
-        result = finishRun(*session, waitFunction);
-    } else {
-        // The session went first: its dispatcher is gone, and so is the device's link;
-        // the samples are still the host's.
-        registeredWith_ = nullptr;
-        writeOutput();
-        result = Result(ResultCode::ERR_NOT_CONNECTED);
-    }
-    if (result.code() != 0) return failure(kStop, result);
-    return result;
-}
+Result CRawDataReader::stop(WaitFunction waitFunction) { return stopRun(waitFunction); }
 
 // ---- the stream listener ----------------------------------------------------------------
 
 void CRawDataReader::reportError(const Callbacks& callbacks, const char* text) {
-    KIV_TRACE(trace::kError, kReceive, text);
-    if (!callbacks.error) return;
-    try {
-        callbacks.error(Result(ResultCode::ERR_UNKNOWN_ERROR, text));
-    } catch (...) {
-        KIV_TRACE(trace::kError, kReceive, "The error listener caused an exception");
-    }
+    reportListenerError(callbacks.error, kReceive, text);
 }
 
 void CRawDataReader::onRxMeasureStream(int16_t, const uint8_t* payload, size_t length) {
-    lastReceiveNs.store(steadyNowNs());
+    if (noteMessage()) return;
     const uint64_t limit = sampleLimit;
     uint64_t received = receivedSamples.load();
-    if (stopRequested.load() || (limit != 0 && received >= limit)) {
-        if (limit != 0 && received >= limit) stopRequested.store(true);
-        return;
-    }
     if (payload == nullptr || length < kStreamHeadSize) length = 0;
     // The count is the sender's claim; the bytes that arrived and the record's size bound it.
     const size_t count = length == 0 ? 0 : static_cast<size_t>(payload[4] | (payload[5] << 8));
@@ -386,7 +207,7 @@ void CRawDataReader::onRxMeasureStream(int16_t, const uint8_t* payload, size_t l
 
 Result CRawDataReader::writeCSV(const Samples& rows) {
     const Result opened = csvWriter.open();
-    if (isFailure(opened)) return failure(kWriteCsv, opened);
+    if (opened.isError()) return streamFailure(kWriteCsv, opened);
     std::ostream& out = csvWriter.stream;
     if (!headerContent.empty()) {
         out << headerContent << csvWriter.columnSeparator << csvWriter.lineEnd;
@@ -404,7 +225,7 @@ Result CRawDataReader::writeCSV(const Samples& rows) {
     }
     const bool failed = out.fail();
     csvWriter.close();
-    if (failed || out.fail()) return failure(kWriteCsv, ResultCode::ERR_FILE_WRITE);
+    if (failed || out.fail()) return streamFailure(kWriteCsv, ResultCode::ERR_FILE_WRITE);
     return Result(0);
 }
 
@@ -415,30 +236,30 @@ size_t CRawDataReader::zarnBlockSize(uint32_t rate) {
 Result CRawDataReader::initZarn(const std::string& fileName, uint8_t channel) {
     DeviceParameters parameters;
     const Result asked = getDeviceParameters(currentKiv, parameters);
-    if (isFailure(asked)) return failure(kInitZarn, asked);
+    if (asked.isError()) return streamFailure(kInitZarn, asked);
     ruk::zarn::Core& core = ruk::zarn::Core::instance();
     installZarnTrace();
     // A file still open from an earlier run would keep its path registered.
     releaseZarn(ruk::zarn::Core::Delete);
     zarnFile = core.newFile(fileName, zarnFileInfo(zarnParameters, Zarn::DATA_RAW));
-    if (!zarnFile.isValid()) return failure(kInitZarn, ResultCode::ERR_FILE_ERROR);
+    if (!zarnFile.isValid()) return streamFailure(kInitZarn, ResultCode::ERR_FILE_ERROR);
     ruk::zarn::Device device;
     if (addZarnDevice(zarnFile, parameters, "Raw device", device) != 0) {
         zarnFile = ruk::zarn::File();
-        return failure(kInitZarn, ResultCode::ERR_FILE_ERROR);
+        return streamFailure(kInitZarn, ResultCode::ERR_FILE_ERROR);
     }
     ruk::zarn::DataSource source = device.addDataSource(channel, "Sensor " + std::to_string(channel), Zarn::DATA_RAW,
                                                         Zarn::DIMENSION_ACCELERATION);
     if (source.isValid()) zarnTrack = source.dataTrack<ruk::zarn::RawData>();
     if (!source.isValid() || !zarnTrack.isValid()) {
         releaseZarn(ruk::zarn::Core::Delete);
-        return failure(kInitZarn, ResultCode::ERR_FILE_ERROR);
+        return streamFailure(kInitZarn, ResultCode::ERR_FILE_ERROR);
     }
     return Result(0);
 }
 
 Result CRawDataReader::writeZarn(const Samples& rows, bool release) {
-    if (!zarnFile.isValid()) return failure(kWriteZarn, ResultCode::ERR_INVALID_FILE);
+    if (!zarnFile.isValid()) return streamFailure(kWriteZarn, ResultCode::ERR_INVALID_FILE);
     const size_t blockSize = zarnBlockSize(sampleRate);
     ruk::zarn::RawData block;
     for (size_t first = 0; first < rows.size(); first += blockSize) {
@@ -452,7 +273,7 @@ Result CRawDataReader::writeZarn(const Samples& rows, bool release) {
             KIV_TRACE(trace::kError, kWriteZarn, "Error writing Zarn track");
             // The blocks written so far are the host's data: saved, not deleted.
             releaseZarn(ruk::zarn::Core::Save);
-            return failure(kWriteZarn, ResultCode::ERR_FILE_WRITE);
+            return streamFailure(kWriteZarn, ResultCode::ERR_FILE_WRITE);
         }
     }
     if (!release) return Result(0);
@@ -464,7 +285,7 @@ Result CRawDataReader::releaseZarn(int mode) {
     const bool released = ruk::zarn::Core::instance().releaseFile(zarnFile, mode);
     zarnTrack = ruk::zarn::DataTrack<ruk::zarn::RawData>();
     zarnFile = ruk::zarn::File();
-    if (!released) return failure(kReleaseZarn, ResultCode::ERR_FILE_ERROR);
+    if (!released) return streamFailure(kReleaseZarn, ResultCode::ERR_FILE_ERROR);
     return Result(0);
 }
 

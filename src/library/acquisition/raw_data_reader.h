@@ -2,10 +2,8 @@
 // session handed to start, then takes the device's MSG_MEASURE_STREAM messages through a
 // listener of the connection's dispatcher until the run ends; the samples go to the run's
 // data function or into memory, and from memory into a CSV or Zarn file.
-// Threads: host threads call start and stop (one at a time per reader); the listener runs
-// on the connection's receive thread under the dispatcher's mutex. The run's settings and
-// callbacks are written only while the listener is not registered, so the dispatcher's
-// mutex orders them; the counters and the stop request are atomics.
+// The run itself (checks, commands, listener, wait, stop) is CStreamReaderBase's; threads
+// and ordering are as told there.
 #pragma once
 
 #include <atomic>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "acquisition/csv_writer.h"
+#include "acquisition/stream_reader_base.h"
 #include "kivUtilities/iraw_data.h"
 #include "protocol/message_dispatcher.h"
 #include "session/kiv.h"
@@ -25,7 +24,7 @@
 
 namespace kivUtilities {
 
-class CRawDataReader final : public IRawData {
+class CRawDataReader final : public IRawData, private CStreamReaderBase {
 public:
     struct Sample {
         int64_t timestampUs;
@@ -36,7 +35,7 @@ public:
     static constexpr uint16_t kMeasureStreamId = 203;
     static constexpr size_t kStreamHeadSize = 8;
     static constexpr size_t kMaxStreamSamples = 700;
-    static constexpr int64_t kDefaultTimeoutMs = 5000;
+    using CStreamReaderBase::kDefaultTimeoutMs;
 
     explicit CRawDataReader(uint32_t fileFormat) : CRawDataReader(fileFormat, kDefaultTimeoutMs) {}
     // `timeoutMs`: how long a synchronous run waits for the next stream message (tests
@@ -64,8 +63,8 @@ public:
     Result start(IKiv* kiv, uint8_t channel, uint32_t sampleRate, const std::string& fileName, uint64_t numSamples,
                  WaitFunction waitFunction = WaitFunction()) override;
 
-    uint64_t numReceivedSamples() override { return receivedSamples.load(); }
-    bool isStarted() override { return started.load(); }
+    uint64_t numReceivedSamples() override { return receivedCount(); }
+    bool isStarted() override { return running(); }
 
     Result stop(IWaiter* waiter) override;
     Result stop(WaitFunction waitFunction = WaitFunction()) override;
@@ -75,8 +74,7 @@ public:
     // One stream message's payload. Never trusts the count: at most
     // min(count, (length - 8) / 2, 700) samples are read, with a trace when clipped.
     void onRxMeasureStream(int16_t index, const uint8_t* payload, size_t length);
-    // The dispatcher listener (for the fuzz target and tests).
-    CKivMessageDispatcher::AbstractListener& streamListener();
+    using CStreamReaderBase::streamListener;
 
     // The file output; `samples` is the caller's copy.
     Result writeCSV(const Samples& samples);
@@ -95,43 +93,30 @@ private:
         IErrorListener* errorListener = nullptr;
         bool storesListeners = false;
     };
-    class StreamListener;
 
-    Result startRun(IKiv* kiv, uint8_t channel, uint32_t sampleRate, const std::string& fileName,
-                    uint64_t numSamples, Callbacks callbacks, WaitFunction waitFunction);
-    Result waitSynchronous(CKiv& session, const WaitFunction& waitFunction);
-    // Ends a run whose listener is removed: the stop command, then the file (also after a
-    // failed stop, so that nothing collected is lost); the stop's code comes first.
-    Result finishRun(CKiv& session, const WaitFunction& waitFunction);
-    Result writeOutput();
-    Result checkFileFormat() const;
+    Result startStream(IKiv* kiv, uint8_t channel, uint32_t sampleRate, const std::string& fileName,
+                    uint64_t numSamples, Callbacks callbacks, const WaitFunction& waitFunction);
+    void onStreamPayload(int16_t index, const uint8_t* payload, size_t length) override {
+        onRxMeasureStream(index, payload, length);
+    }
+    uint32_t checkArguments() override;
+    Result prepareOutput(const std::string& fileName) override;
+    std::shared_ptr<CAbstractKivCmd> startCommand(CKiv& session) override;
+    std::shared_ptr<CAbstractKivCmd> stopCommand(CKiv& session) override;
+    void discardOutput() override;
+    Result writeOutput() override;
     void reportError(const Callbacks& callbacks, const char* text);
-    static int64_t steadyNowNs();
 
-    std::atomic<uint64_t> receivedSamples{0};
-    std::string outputPath;
     Callbacks run_;
-    std::atomic<bool> started{false};
-    std::unique_ptr<StreamListener> streamListener_;
-    CKiv* currentKiv = nullptr;
-    std::shared_ptr<CKiv::Lifetime> kivLifetime_;
-    std::atomic<bool> stopRequested{false};
     Samples samples;
-    std::atomic<int64_t> lastReceiveNs{0};
-    const int64_t timeoutMs;
-    uint64_t sampleLimit = 0;
     int64_t nextTimestampUs = 0;
     uint32_t sampleRate = 100000;
-    const uint32_t fileFormat_;
+    // The arguments of the start under way, checked and used before its run begins.
+    uint8_t pendingChannel_ = 0;
+    uint32_t pendingRate_ = 0;
 
-    CCsvWriter csvWriter;
-    std::string headerContent;
-    ZarnParameters zarnParameters;
     ruk::zarn::File zarnFile;
     ruk::zarn::DataTrack<ruk::zarn::RawData> zarnTrack;
-
-    // The session's dispatcher of the current run, while the listener is registered.
-    CKivMessageDispatcher* registeredWith_ = nullptr;
 };
 
 // The factory that the library installs in ICore's createKivRawData slot.

@@ -11,7 +11,10 @@
 
 #include "binding/binding_runtime.h"
 #include "binding/swig_runtime.h"
-#include "kivUtilities/acquisition_listeners.h"
+#include "kivUtilities/iparameters_tesmar.h"
+#include "kivUtilities/iraw_data.h"
+#include "kivUtilities/iraw_data_tesmar.h"
+#include "kivUtilities/ispectrum.h"
 #include "kivUtilities/callbacks.h"
 #include "kivUtilities/result.h"
 

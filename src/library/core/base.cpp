@@ -82,9 +82,18 @@ IRawData* CBase::createKivRawData(int32_t fileFormat) {
     const CreationSlots slots = creationSlots();
     return slots.createKivRawData ? slots.createKivRawData(fileFormat) : nullptr;
 }
-ISpectrum* CBase::createSpectrum() { return nullptr; }
-IRawDataTesmar* CBase::createKivRawDataTesmar(int32_t) { return nullptr; }
-IParametersTesmar* CBase::createParametersTesmar() { return nullptr; }
+ISpectrum* CBase::createSpectrum() {
+    const CreationSlots slots = creationSlots();
+    return slots.createSpectrum ? slots.createSpectrum() : nullptr;
+}
+IRawDataTesmar* CBase::createKivRawDataTesmar(int32_t fileFormat) {
+    const CreationSlots slots = creationSlots();
+    return slots.createKivRawDataTesmar ? slots.createKivRawDataTesmar(fileFormat) : nullptr;
+}
+IParametersTesmar* CBase::createParametersTesmar() {
+    const CreationSlots slots = creationSlots();
+    return slots.createParametersTesmar ? slots.createParametersTesmar() : nullptr;
+}
 IDeviceScanner* CBase::createDeviceScanner() {
     const CreationSlots slots = creationSlots();
     return slots.createDeviceScanner ? slots.createDeviceScanner() : nullptr;

@@ -15,12 +15,18 @@ class IKiv;
 class IDeviceScanner;
 class IHistoryReader;
 class IRawData;
+class ISpectrum;
+class IParametersTesmar;
+class IRawDataTesmar;
 
 struct CreationSlots {
     IKiv* (*createKiv)() = nullptr;
     IHistoryReader* (*createKivHistoryReader)() = nullptr;
     IRawData* (*createKivRawData)(int32_t fileFormat) = nullptr;
     IDeviceScanner* (*createDeviceScanner)() = nullptr;
+    ISpectrum* (*createSpectrum)() = nullptr;
+    IRawDataTesmar* (*createKivRawDataTesmar)(int32_t fileFormat) = nullptr;
+    IParametersTesmar* (*createParametersTesmar)() = nullptr;
     std::vector<std::string> (*subnetBroadcastAddresses)() = nullptr;
 };
 
