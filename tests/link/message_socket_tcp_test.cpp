@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -157,6 +158,37 @@ TEST_F(MessageSocketTcpTest, BlockingSend_ConnectionLossEndsWithItsErrorAndTheQu
     RequestResult again = socket->blockingSend(getMode(), 2000);
     EXPECT_EQ(0u, again.resultCode);
     EXPECT_EQ(2, device.framesOf(kGetMode).back().connection);
+}
+
+TEST_F(MessageSocketTcpTest, BlockingSend_RegisteredJustAfterALoss_EndsWithTheLossAtOnce) {
+    // The owner learns of the loss after the socket has ended the pending request; a
+    // request that registers in between (a command's follow-up after its failed request)
+    // must see the loss too, not wait out its time-out for a frame that cannot go out.
+    std::promise<void> lossReported;
+    std::promise<void> requestEnded;
+    std::shared_future<void> ended = requestEnded.get_future().share();
+    std::atomic<bool> held{false};
+    owner.setOnStateChanged([&](uint32_t state, uint32_t) {
+        if (state != SocketCallbackInterface::kUnconnected || held.exchange(true)) return;
+        lossReported.set_value();
+        // Holding the worker here keeps the connection from coming back meanwhile.
+        ended.wait_for(std::chrono::seconds(5));
+    });
+    std::future<void> loss = lossReported.get_future();
+    device.closeClient();
+    ASSERT_EQ(std::future_status::ready, loss.wait_for(std::chrono::seconds(3)));
+    const auto start = Clock::now();
+    RequestResult r = socket->blockingSend(getMode(), 2000);
+    const auto took = Clock::now() - start;
+    requestEnded.set_value();
+    EXPECT_EQ(ResultCode::ERR_CONNECTION_LOST, r.resultCode);
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
+    EXPECT_EQ(0, socket->pendingCount()) << "nothing queued for the next connection";
+
+    device.always(kGetMode, 0, Action::record(kMode, 0, kModeRecord));
+    ASSERT_TRUE(owner.waitForConnects(2, 3000));
+    EXPECT_EQ(0u, socket->blockingSend(getMode(), 2000).resultCode) << "the next connection serves requests";
+    owner.setOnStateChanged(nullptr);
 }
 
 TEST_F(MessageSocketTcpTest, HalfFrameBeforeALoss_DoesNotCorruptTheNextSession) {

@@ -19,8 +19,13 @@ public:
     };
 
     void stateChanged(uint32_t state, uint32_t error) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        recordedStates.push_back({state, error});
+        std::function<void(uint32_t, uint32_t)> hook;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            recordedStates.push_back({state, error});
+            hook = onStateChanged;
+        }
+        if (hook) hook(state, error);
     }
     void received(const kivUtilities::CKivMessageInstance& message) override {
         std::function<void(const kivUtilities::CKivMessageInstance&)> hook;
@@ -31,6 +36,11 @@ public:
         if (hook) hook(message);
         std::lock_guard<std::mutex> lock(mutex);
         recordedMessages.push_back(message);
+    }
+    // Runs on the worker thread after the change is recorded; it may hold the thread there.
+    void setOnStateChanged(std::function<void(uint32_t state, uint32_t error)> hook) {
+        std::lock_guard<std::mutex> lock(mutex);
+        onStateChanged = std::move(hook);
     }
     void setOnReceived(std::function<void(const kivUtilities::CKivMessageInstance&)> hook) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -59,6 +69,7 @@ public:
 
 private:
     std::function<void(const kivUtilities::CKivMessageInstance&)> onReceived;
+    std::function<void(uint32_t, uint32_t)> onStateChanged;
     mutable std::mutex mutex;
     std::vector<State> recordedStates;
     std::vector<kivUtilities::CKivMessageInstance> recordedMessages;

@@ -126,6 +126,10 @@ uint32_t CMessageSocketTcp::finalize() {
         std::lock_guard<std::mutex> hostLock(hostMutex_);
         host_.clear();
     }
+    // The next socket starts without the old one's loss. No lock: a finalize from inside
+    // the owner's received() holds the queue mutex, under which the request mutex is never
+    // taken.
+    lossError_.store(0);
     return r;
 }
 
@@ -363,6 +367,13 @@ RequestResult CMessageSocketTcp::blockingSend(const CKivMessageInstance& request
                            "called for " + requestText + " not possible (request is active)");
             return RequestResult{0, CKivMessageInstance(), ResultCode::ERR_NOT_POSSIBLE};
         }
+        // Between a loss and the next connect no frame can be written.
+        if (const uint32_t lost = lossError_.load()) {
+            KIV_TRACE_HOST(trace::kWarning, remoteHost(), "CMessageSocketTcp::blockingSend",
+                           "called for " + requestText + " while the connection is lost (" +
+                               resultCodeName(lost) + ")");
+            return RequestResult{0, CKivMessageInstance(), lost};
+        }
         pendingId_ = request.id;
         pendingIndex_ = request.index;
         pendingResponse_ = CKivMessageInstance();
@@ -480,9 +491,12 @@ void CMessageSocketTcp::cancelIfDeferred() {
 void CMessageSocketTcp::stateChanged(bool connected, uint32_t error) {
     // A half frame of the previous session must never join the next session's bytes.
     receiveBuffer_.clear();
-    if (error != 0) {
+    {
         std::lock_guard<std::mutex> lock(requestMutex_);
-        if (pendingId_ != 0xFFFF) {
+        // Set in the same hold as the pending request is ended, so that a request
+        // registers either before (and is ended here) or after (and sees the loss).
+        lossError_.store(connected ? 0 : error);
+        if (error != 0 && pendingId_ != 0xFFFF) {
             responseReceived_ = false;
             cancelled_ = false;
             connectionError_ = error;

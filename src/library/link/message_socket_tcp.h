@@ -70,6 +70,7 @@ public:
     // One request and its answer within `timeoutMs`. `abandon`, when given, is a flag
     // whose setting (followed by cancelBlockingRequest) ends the wait like a cancel, also
     // when it was set before the request was registered.
+    // Between a connection's loss and the next connect it ends at once with the loss's error.
     RequestResult blockingSend(const CKivMessageInstance& request, int32_t timeoutMs,
                                const std::atomic<bool>* abandon = nullptr);
     // Ends a waiting blocking request with CANCEL; a request that a lost connection has
@@ -129,6 +130,10 @@ private:
     bool responseReceived_ = false;
     bool cancelled_ = false;
     uint32_t connectionError_ = 0;
+    // The error of the last loss until the next connect: a request registered after the
+    // loss was reported would otherwise wait out its whole time-out for a frame that
+    // cannot be written. Set and read under the request mutex; atomic for finalize.
+    std::atomic<uint32_t> lossError_{0};
     int64_t responseTime_ = 0;
 };
 
