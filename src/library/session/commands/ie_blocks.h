@@ -95,6 +95,11 @@ struct IESettingsBlock {
     void setTextAt(size_t offset, size_t field, const std::string& text);
 };
 
+// The module's settings pages: indexes 2000 to 2010 of the fieldbus messages, 256 bytes each.
+constexpr uint16_t kIeSettingsFirstPage = 2000;
+constexpr uint16_t kIeSettingsLastPage = 2010;
+constexpr size_t kIeSettingsPageSize = 256;
+
 // Board type 3: name at 12 (240 bytes), address, subnet mask and gateway at 252, 256, 260.
 struct IESettingsBoard3 : IESettingsBlock<288> {
     static constexpr size_t kName = 12, kNameField = 240, kAddress = 252, kSubnetMask = 256, kGateway = 260;

@@ -5,6 +5,7 @@
 #include "core/trace.h"
 #include "link/kiv_comm_stack.h"
 #include "kivUtilities/result.h"
+#include "protocol/program_type.h"
 
 namespace kivUtilities {
 
@@ -55,27 +56,23 @@ namespace {
 
 constexpr uint16_t kGetFieldbus = 74;
 constexpr uint16_t kSetFieldbus = 73;
-constexpr uint16_t kFirstPage = 2000;
-constexpr uint16_t kLastPage = 2010;
-constexpr size_t kPageSize = 256;
-constexpr uint8_t kProgramFieldbus = 6;
 
 }  // namespace
 
 uint32_t CKivCmdReadIpSettings::readContentForIe(uint16_t size, ByteArray& out) {
     static const char* const kFunction = "CKivCmdReadIpSettings::readContentForIe";
     out.clear();
-    const uint32_t pages = size / kPageSize + (size % kPageSize != 0 ? 1 : 0);
-    if (kFirstPage + pages - 1 > kLastPage || size < IEHeader::kSize) {
+    const uint32_t pages = size / kIeSettingsPageSize + (size % kIeSettingsPageSize != 0 ? 1 : 0);
+    if (kIeSettingsFirstPage + pages - 1 > kIeSettingsLastPage || size < IEHeader::kSize) {
         KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_INTERNAL_ERROR);
         return ResultCode::ERR_INTERNAL_ERROR;
     }
     ByteArray content;
     for (uint32_t k = 1; k <= pages; ++k) {
-        const uint16_t index = static_cast<uint16_t>(kFirstPage + k - 1);
+        const uint16_t index = static_cast<uint16_t>(kIeSettingsFirstPage + k - 1);
         const ExchangeResult answer = requestMessage(kGetFieldbus, index);
         uint32_t r = evaluateResult_onlyResponseAccepted(kSetFieldbus, index, answer);
-        if (r == 0 && answer.first.payload.size() != kPageSize) r = ResultCode::ERR_INVALID_DATA;
+        if (r == 0 && answer.first.payload.size() != kIeSettingsPageSize) r = ResultCode::ERR_INVALID_DATA;
         if (r != 0) {
             KIV_TRACE_ERROR_CODE(kFunction, r);
             return r;
@@ -122,7 +119,7 @@ uint32_t CKivCmdReadIpSettings::execute_fieldbusConnection() {
     };
     if (!commStack || !commStack->isReady()) return fail(ResultCode::ERR_NOT_CONNECTED);
     const uint8_t boardType = commStack->boardType();
-    if (commStack->versionType() != kProgramFieldbus) {
+    if (commStack->versionType() != static_cast<uint8_t>(nKIV::ProgramType::Fieldbus)) {
         KIV_TRACE(trace::kError, kFunction,
                   "The connected device is not a compatible device. BoardType = " + std::to_string(boardType));
         return fail(ResultCode::ERR_INCOMPATIBLE_DEVICE);

@@ -7,6 +7,7 @@
 #include "link/kiv_comm_stack.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
+#include "protocol/program_type.h"
 #include "protocol/special_telegrams.h"
 
 namespace kivUtilities {
@@ -15,7 +16,6 @@ namespace {
 constexpr uint16_t kGetCommunication = 13;
 constexpr uint16_t kCommunication = 12;
 constexpr uint16_t kReset = 49;
-constexpr uint8_t kProgramFieldbus = 6;
 constexpr uint8_t kFieldbusResetCommand = 4;
 constexpr size_t kCommunicationSize = 52;
 constexpr size_t kNameOffset = 36;
@@ -58,7 +58,7 @@ uint32_t CKivCmdReboot::execute() {
         KIV_TRACE_ERROR_CODE(f, r);
         return r;
     }
-    if (commStack && commStack->storedVersion()[7] == kProgramFieldbus) {
+    if (commStack && commStack->storedVersion()[7] == static_cast<uint8_t>(nKIV::ProgramType::Fieldbus)) {
         const RawMessage telegram = nKIV::createFieldbusTelegram(kFieldbusResetCommand, commStack->ieProtocolVersion());
         if (uint32_t r = evaluateResult_onlyAckAccepted(sendAndWaitForMatchingResponse(telegram))) {
             KIV_TRACE_ERROR_CODE(f, r);

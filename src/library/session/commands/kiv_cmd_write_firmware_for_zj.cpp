@@ -13,6 +13,7 @@
 #include "link/kiv_comm_stack.h"
 #include "parameters/firmware/compound_firmware_for_zj.h"
 #include "parameters/firmware/ldr_firmware_for_zj.h"
+#include "protocol/program_type.h"
 #include "protocol/special_telegrams.h"
 #include "session/commands/ie_blocks.h"
 #include "session/commands/setup_mode.h"
@@ -22,7 +23,6 @@ namespace {
 
 #define KIV_FW_FUNCTION(name) "CKivCmdWriteFirmware_ForZJ::" name
 
-constexpr uint8_t kProgramFieldbus = 6;
 constexpr uint32_t kLowestSupported = 0x701;
 constexpr uint32_t kHighestSupported = 0x20008;
 constexpr uint16_t kIeFirmwareId = 73;
@@ -240,7 +240,7 @@ uint32_t CKivCmdWriteFirmware_ForZJ::readLdrFirmwareFromFile(MessageList& device
 uint32_t CKivCmdWriteFirmware_ForZJ::readCompoundImages(std::unique_ptr<CLDRFirmware_ForZJ>& deviceImage,
                                                         std::unique_ptr<IEFirmwareImage>& ieImage) {
     static const char* const kFunction = KIV_FW_FUNCTION("readCompoundFirmwareFromFile");
-    if (!commStack || commStack->storedVersion()[7] != kProgramFieldbus) {
+    if (!commStack || commStack->storedVersion()[7] != static_cast<uint8_t>(nKIV::ProgramType::Fieldbus)) {
         refusal(kFunction,
                 "Firmware files with extention \".fw\" can only be loaded on fieldbus devices.",
                 ResultCode::ERR_INCOMPATIBLE_DEVICE);
@@ -313,7 +313,7 @@ uint32_t CKivCmdWriteFirmware_ForZJ::readCompoundImages(std::unique_ptr<CLDRFirm
 
 uint32_t CKivCmdWriteFirmware_ForZJ::readLdrImage(std::unique_ptr<CLDRFirmware_ForZJ>& deviceImage) {
     static const char* const kFunction = KIV_FW_FUNCTION("readLdrFirmwareFromFile");
-    if (!commStack || commStack->storedVersion()[7] == kProgramFieldbus) {
+    if (!commStack || commStack->storedVersion()[7] == static_cast<uint8_t>(nKIV::ProgramType::Fieldbus)) {
         refusal(kFunction,
                 "Firmware files with extention \".ldr\" cannot be loaded on fieldbus devices.",
                 ResultCode::ERR_INCOMPATIBLE_DEVICE);

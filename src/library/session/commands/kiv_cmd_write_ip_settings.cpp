@@ -7,6 +7,7 @@
 #include "kivUtilities/result.h"
 #include "link/kiv_comm_stack.h"
 #include "protocol/special_telegrams.h"
+#include "session/commands/ie_blocks.h"
 #include "session/commands/kiv_cmd_read_ip_settings.h"
 #include "session/commands/setup_mode.h"
 
@@ -94,10 +95,7 @@ uint32_t CKivCmdWriteIpSettings::execute_mainConnection() {
 namespace {
 
 constexpr uint16_t kSetFieldbus = 73;
-constexpr uint16_t kFirstPage = 2000;
-constexpr uint16_t kLastPage = 2010;
-constexpr size_t kPageSize = 256;
-constexpr size_t kMostBytes = (kLastPage - kFirstPage + 1) * kPageSize;
+constexpr size_t kMostBytes = (kIeSettingsLastPage - kIeSettingsFirstPage + 1) * kIeSettingsPageSize;
 constexpr uint8_t kTelegramStart = 1;
 constexpr uint8_t kTelegramEnd = 3;
 constexpr int32_t kAckDoesNotExist = -5;
@@ -199,8 +197,8 @@ uint32_t CKivCmdWriteIpSettings::sendForIE(const ByteArray& data) {
     };
     if (data.size() > kMostBytes) return fail(ResultCode::ERR_DATA_TOO_BIG);
     ByteArray padded = data;
-    padded.resize((data.size() + kPageSize - 1) / kPageSize * kPageSize, 0);
-    const int32_t pages = static_cast<int32_t>(padded.size() / kPageSize);
+    padded.resize((data.size() + kIeSettingsPageSize - 1) / kIeSettingsPageSize * kIeSettingsPageSize, 0);
+    const int32_t pages = static_cast<int32_t>(padded.size() / kIeSettingsPageSize);
     const int32_t total = pages + 4;
     const uint32_t ieVersion = commStack ? commStack->ieProtocolVersion() : 0;
 
@@ -217,9 +215,9 @@ uint32_t CKivCmdWriteIpSettings::sendForIE(const ByteArray& data) {
     if (uint32_t r = telegram(kTelegramStart)) return failInSetup(r);
     reportProgress(2, total);
     for (int32_t k = 1; k <= pages; ++k) {
-        const uint16_t index = static_cast<uint16_t>(kFirstPage + k - 1);
-        const RawMessage page(kSetFieldbus, index, padded.data() + size_t(k - 1) * kPageSize, kPageSize);
-        const AckCodes accepted = index == kLastPage ? AckCodes{0, kAckDoesNotExist} : AckCodes{0};
+        const uint16_t index = static_cast<uint16_t>(kIeSettingsFirstPage + k - 1);
+        const RawMessage page(kSetFieldbus, index, padded.data() + size_t(k - 1) * kIeSettingsPageSize, kIeSettingsPageSize);
+        const AckCodes accepted = index == kIeSettingsLastPage ? AckCodes{0, kAckDoesNotExist} : AckCodes{0};
         if (uint32_t r = evaluateResult_onlyAckAccepted(accepted, sendAndWaitForMatchingResponse(page)))
             return failInSetup(r);
         reportProgress(2 + k, total);
