@@ -14,6 +14,7 @@
 #include "binding/directors.h"
 #include "binding/list_operations.h"
 #include "kivUtilities/acquisition_constants.h"
+#include "kivUtilities/ihistory_reader.h"
 #include "kivUtilities/iparameters_tesmar.h"
 #include "kivUtilities/iraw_data.h"
 #include "kivUtilities/iraw_data_tesmar.h"
