@@ -43,7 +43,7 @@ rm -rf build/stage build/example
 cmake --install build/release --prefix build/stage >/dev/null
 # The installed library exports the .NET binding's names and its own, nothing else.
 tests/binding/check_exports.sh build/stage/lib/libkivUtilities.so build/release/tests/binding/exported_names.txt \
-    tests/binding/library_exports.txt
+    tests/binding/library_exports.txt tests/binding/binding_additions.txt 479
 cmake -S examples -B build/example -G Ninja -DCMAKE_PREFIX_PATH="$PWD/build/stage" >/dev/null
 cmake --build build/example
 LD_LIBRARY_PATH="$PWD/build/stage/lib:${LD_LIBRARY_PATH:-}" build/example/kiv_example_host
