@@ -59,13 +59,7 @@ public static class ReaderTests {
         }
     };
 
-    // Reads a returned Result and frees it.
-    static string Take(IntPtr result) {
-        Check.True(result != IntPtr.Zero, "a Result is returned");
-        string text = string.Format("0x{0:X8} '{1}'", N.Result_code(result), N.Result_text(result));
-        N.delete_Result(result);
-        return text;
-    }
+    static string Take(IntPtr result) { return Module.Take(result); }
     const string Ok = "0x00000000 ''";
 
     static IntPtr Connect() {
