@@ -77,6 +77,18 @@ TEST_F(HistoryReaderTest, AWholeReadGivesTheCsvByteForByte) {
     EXPECT_EQ(4, reader.deviceParameters.type);  // KIVF
 }
 
+// Without drift the file does not depend on the PC's clock; it is stored once, and the C#
+// host's read of the same device through the exported entry points must give these bytes.
+TEST_F(HistoryReaderTest, AReadWithoutDriftGivesTheStoredCsv) {
+    example.withoutDrift();
+    connect();
+    ASSERT_EQ(Result(0), reader.read(&session, WaitFunction()));
+    const std::string source = __FILE__;
+    const std::string stored = readFile(source.substr(0, source.rfind('/')) + "/data/history_without_drift.csv");
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored, csv());
+}
+
 TEST_F(HistoryReaderTest, OneUnitRequestPerObjectOfTheHistory) {
     connect();
     ASSERT_EQ(Result(0), reader.read(&session, WaitFunction()));
@@ -202,7 +214,7 @@ TEST_F(HistoryReaderTest, AModelWithoutZarnTypeGivesAFileErrorAndNoFile) {
 
 TEST_F(HistoryReaderTest, ProgressIsMappedIntoTheRangeOfEachStep) {
     store.blocks.assign(3, history::block(1, 2, 2024, 3, {}));
-    store.blocks[0] = history::block(1, 2, 2024, 3, exampleRecords());
+    store.blocks[0] = history::block(1, 2, 2024, 3, exampleHistoryRecords());
     connect();
     ProgressListener listener;
     reader.setProgressListener(&listener);

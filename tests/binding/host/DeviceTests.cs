@@ -12,13 +12,7 @@ public static class DeviceTests {
     static string DeviceHost { get { return Runner.Arguments[1].Split(':')[0]; } }
     static ushort DevicePort { get { return ushort.Parse(Runner.Arguments[1].Split(':')[1]); } }
 
-    // Reads a returned Result and frees it.
-    static string Take(IntPtr result) {
-        Check.True(result != IntPtr.Zero, "a Result is returned");
-        string text = string.Format("0x{0:X8} '{1}'", N.Result_code(result), N.Result_text(result));
-        N.delete_Result(result);
-        return text;
-    }
+    static string Take(IntPtr result) { return Module.Take(result); }
 
     [Case]
     public static void ConnectReadsTheIdentityAndTheSystemMode() {
