@@ -12,17 +12,16 @@ public static class DeviceTests {
     static string DeviceHost { get { return Runner.Arguments[1].Split(':')[0]; } }
     static ushort DevicePort { get { return ushort.Parse(Runner.Arguments[1].Split(':')[1]); } }
 
-    static string Take(IntPtr result) { return Module.Take(result); }
 
     [Case]
     public static void ConnectReadsTheIdentityAndTheSystemMode() {
         IntPtr kiv = N.IKiv_create();
         Check.True(kiv != IntPtr.Zero, "a session");
         Check.Equal(0xFFu, N.IKiv_firmwareType(kiv), "no program type before the connect");
-        Check.Equal("0x00000000 ''", Take(Module.Call(() => N.IKiv_connect__SWIG_5(kiv, DeviceHost, DevicePort))),
+        Check.Equal("0x00000000 ''", Check.Take(Module.Call(() => N.IKiv_connect__SWIG_5(kiv, DeviceHost, DevicePort))),
                     "connect by address");
         Check.True(N.IKiv_isConnected(kiv), "connected");
-        Check.Equal("0x83000001 ''", Take(Module.Call(() => N.IKiv_connect__SWIG_1(kiv, DeviceHost, DevicePort, false, 0))),
+        Check.Equal("0x83000001 ''", Check.Take(Module.Call(() => N.IKiv_connect__SWIG_1(kiv, DeviceHost, DevicePort, false, 0))),
                     "a second connect is refused by the session, nothing raised");
         Check.Equal((ushort)0, N.IKiv_udpMonitoringPort(kiv), "no UDP monitoring");
 
@@ -46,7 +45,7 @@ public static class DeviceTests {
             N.delete_PairResultUint8(mode);
         }
 
-        Check.Equal("0x00000000 ''", Take(Module.Call(() => N.IKiv_disconnect(kiv))), "disconnect");
+        Check.Equal("0x00000000 ''", Check.Take(Module.Call(() => N.IKiv_disconnect(kiv))), "disconnect");
         Check.True(!N.IKiv_isConnected(kiv), "disconnected");
         N.delete_IKiv(kiv);
     }

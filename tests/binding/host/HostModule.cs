@@ -94,14 +94,6 @@ public static class Module {
         ThrowPending();
     }
 
-    // A returned Result as "0x<code> '<text>'", freed; fails the case when none came.
-    public static string Take(IntPtr result) {
-        Check.True(result != IntPtr.Zero, "a Result is returned");
-        string text = string.Format("0x{0:X8} '{1}'", KivNative.Result_code(result), KivNative.Result_text(result));
-        KivNative.delete_Result(result);
-        return text;
-    }
-
     // A director callback body: what the host's listener throws stays on this side.
     public static void Guard(Action body) {
         try {

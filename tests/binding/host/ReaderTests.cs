@@ -59,18 +59,17 @@ public static class ReaderTests {
         }
     };
 
-    static string Take(IntPtr result) { return Module.Take(result); }
     const string Ok = "0x00000000 ''";
 
     static IntPtr Connect() {
         IntPtr kiv = N.IKiv_create();
         Check.True(kiv != IntPtr.Zero, "a session");
-        Check.Equal(Ok, Take(Module.Call(() => N.IKiv_connect__SWIG_5(kiv, DeviceHost, DevicePort))), "connect");
+        Check.Equal(Ok, Check.Take(Module.Call(() => N.IKiv_connect__SWIG_5(kiv, DeviceHost, DevicePort))), "connect");
         return kiv;
     }
 
     static void Disconnect(IntPtr kiv) {
-        Check.Equal(Ok, Take(Module.Call(() => N.IKiv_disconnect(kiv))), "disconnect");
+        Check.Equal(Ok, Check.Take(Module.Call(() => N.IKiv_disconnect(kiv))), "disconnect");
         N.delete_IKiv(kiv);
     }
 
@@ -108,7 +107,7 @@ public static class ReaderTests {
         IntPtr waiter = NewWaiter();
         string path = ScratchFile("counted.csv");
         waits = 0;
-        Check.Equal(Ok, Take(Module.Call(() => N.IRawData_start__SWIG_7(raw, kiv, 1, SampleRate, path, count, waiter))),
+        Check.Equal(Ok, Check.Take(Module.Call(() => N.IRawData_start__SWIG_7(raw, kiv, 1, SampleRate, path, count, waiter))),
                     "the counted start runs to its count");
         Check.True(waits > 0, "the waiter is called while the start waits");
         Check.True(!N.IRawData_isStarted(raw), "stopped at the count");
@@ -146,12 +145,12 @@ public static class ReaderTests {
             rawCalls = 0;
             rawThreads.Clear();
         }
-        Check.Equal(Ok, Take(Module.Call(() => N.IRawData_start__SWIG_9(raw, kiv, 1, SampleRate, listener, IntPtr.Zero,
+        Check.Equal(Ok, Check.Take(Module.Call(() => N.IRawData_start__SWIG_9(raw, kiv, 1, SampleRate, listener, IntPtr.Zero,
                                                                         waiter))),
                     "the listener start");
         Check.True(N.IRawData_isStarted(raw), "started");
         Check.True(Eventually(() => RawCalls() >= 1000, 5000), "a tenth of a second of samples arrives");
-        Check.Equal(Ok, Take(Module.Call(() => N.IRawData_stop__SWIG_2(raw, waiter))), "the waiter stop");
+        Check.Equal(Ok, Check.Take(Module.Call(() => N.IRawData_stop__SWIG_2(raw, waiter))), "the waiter stop");
         int atStop = RawCalls();
         Thread.Sleep(100);  // twenty datagrams' time
         Check.Equal(atStop, RawCalls(), "no callback after the stop returned");
@@ -181,13 +180,13 @@ public static class ReaderTests {
         Check.Equal(SpectrumLines, (int)Math.Round(N.ISpectrum_bandWidth(spectrum, Resolution) /
                                                    N.ISpectrum_frequencyResolution(spectrum, Resolution)),
                     "the line count of the resolution: band width over line spacing");
-        Check.Equal(Ok, Take(Module.Call(() => N.ISpectrum_setFrequencyResolution__SWIG_1(spectrum, Resolution))),
+        Check.Equal(Ok, Check.Take(Module.Call(() => N.ISpectrum_setFrequencyResolution__SWIG_1(spectrum, Resolution))),
                     "the resolution is stored");
-        Check.Equal(Ok, Take(Module.Call(() => N.ISpectrum_start__SWIG_3(spectrum, kiv, 1, listener, IntPtr.Zero,
+        Check.Equal(Ok, Check.Take(Module.Call(() => N.ISpectrum_start__SWIG_3(spectrum, kiv, 1, listener, IntPtr.Zero,
                                                                          waiter))),
                     "the listener start");
         Check.True(Eventually(() => { lock (received) return spectra.Count >= 2; }, 5000), "two spectra arrive");
-        Check.Equal(Ok, Take(Module.Call(() => N.ISpectrum_stop__SWIG_2(spectrum, waiter))), "the waiter stop");
+        Check.Equal(Ok, Check.Take(Module.Call(() => N.ISpectrum_stop__SWIG_2(spectrum, waiter))), "the waiter stop");
         lock (received) {
             Check.Equal((ulong)spectra.Count, N.ISpectrum_numReceivedSamples(spectrum), "one callback per spectrum");
             foreach (string s in spectra)
@@ -205,10 +204,10 @@ public static class ReaderTests {
     public static void HistoryReadByAddressWritesTheSameBytesAsTheLibrarysOwnTest() {
         IntPtr reader = N.IHistoryReader_create();
         IntPtr waiter = NewWaiter();
-        Check.Equal(Ok, Take(Module.Call(() => N.IHistoryReader_read__SWIG_5(reader, DeviceHost, DevicePort, waiter))),
+        Check.Equal(Ok, Check.Take(Module.Call(() => N.IHistoryReader_read__SWIG_5(reader, DeviceHost, DevicePort, waiter))),
                     "the read by address");
         string path = ScratchFile("history.csv");
-        Check.Equal(Ok, Take(Module.Call(() => N.IHistoryReader_writeToCsvFile__SWIG_5(reader, path))),
+        Check.Equal(Ok, Check.Take(Module.Call(() => N.IHistoryReader_writeToCsvFile__SWIG_5(reader, path))),
                     "the CSV with the default settings");
         byte[] expected = File.ReadAllBytes(StoredHistoryCsv);
         byte[] written = File.ReadAllBytes(path);
@@ -261,11 +260,11 @@ public static class ReaderTests {
         Module.Call(() => N.IParametersTesmar_setup(parameters, copy));
         Module.Call(() => N.IParametersTesmar_setIEPE(parameters, 2, true));
         IntPtr waiter = NewWaiter();
-        Check.Equal("0x81000004 ''", Take(Module.Call(() => N.IParametersTesmar_writeToDevice__SWIG_2(parameters, IntPtr.Zero,
+        Check.Equal("0x81000004 ''", Check.Take(Module.Call(() => N.IParametersTesmar_writeToDevice__SWIG_2(parameters, IntPtr.Zero,
                                                                                                         waiter))),
                     "no session");
         IntPtr kiv = Connect();
-        Check.Equal("0x8000002E ''", Take(Module.Call(() => N.IParametersTesmar_writeToDevice__SWIG_2(parameters, kiv, waiter))),
+        Check.Equal("0x8000002E ''", Check.Take(Module.Call(() => N.IParametersTesmar_writeToDevice__SWIG_2(parameters, kiv, waiter))),
                     "the simulated device runs the Standard program, not the Tesmar one");
         Disconnect(kiv);
         N.delete_IWaiter(waiter);

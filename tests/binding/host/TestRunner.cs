@@ -5,6 +5,7 @@
 using System;
 using System.Linq;
 using System.Reflection;
+using KivUtilities.Native;
 
 namespace KivUtilities.Host {
 
@@ -16,6 +17,14 @@ public class CheckFailed : Exception {
 }
 
 public static class Check {
+    // A returned Result as "0x<code> '<text>'", freed; fails the case when none came.
+    public static string Take(IntPtr result) {
+        True(result != IntPtr.Zero, "a Result is returned");
+        string text = string.Format("0x{0:X8} '{1}'", KivNative.Result_code(result), KivNative.Result_text(result));
+        KivNative.delete_Result(result);
+        return text;
+    }
+
     public static void Equal<T>(T expected, T actual, string what) {
         if (!Equals(expected, actual))
             throw new CheckFailed(what + ": expected <" + expected + "> but was <" + actual + ">");
