@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, then runs every test: the Release build, an ASan+UBSan build, a TSan build of the
-# concurrent subsystems, the installed package, and a bounded run of every fuzz target.
+# concurrent subsystems, the installed package with the example programs and the whole job, and a
+# bounded run of every fuzz target.
 #   KIV_JOBS          parallel build and test jobs (default: nproc)
 #   KIV_FUZZ_SECONDS  seconds per fuzz target (default 30); 0 skips the fuzz stage
+#   KIV_WHOLE_JOB_DONE 1 leaves out the whole job (.ci/run has just run scripts/whole_job.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -52,10 +54,12 @@ echo "== Example host against the simulated device"
 LD_LIBRARY_PATH="$PWD/build/stage/lib:${LD_LIBRARY_PATH:-}" tests/support/run_in_netns.sh \
     build/release/tests/support/kiv_simulated_device_host build/example/kiv_example_host
 
-echo "== Capture example: raw data into a CSV and a Zarn file from a simulated device"
-rm -rf build/capture && mkdir -p build/capture
-tests/support/run_in_netns.sh build/example/kiv_capture -o build/capture
-build/release/tests/acquisition/kiv_capture_check build/capture/*.csv build/capture/*.zarn 20000
+if [ "${KIV_WHOLE_JOB_DONE:-}" = 1 ]; then
+    echo "== Whole job: already run and checked (KIV_WHOLE_JOB_DONE=1)"
+else
+    echo "== Whole job: both programs against the simulated device, every file checked"
+    scripts/whole_job.sh
+fi
 
 # libFuzzer reads -max_total_time=0 as "no limit", so 0 means no fuzz stage at all.
 if [ "$fuzz_seconds" -eq 0 ]; then
