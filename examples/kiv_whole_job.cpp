@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,7 +125,17 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<kivexample::PlayedDevice> played;
     if (address.empty()) {
-        played = std::make_unique<kivexample::PlayedDevice>();
+        if (!kivexample::PlayedDevice::allowedHere()) {
+            std::fprintf(stderr, "without an address, run inside a private network namespace "
+                                 "(tests/support/run_in_netns.sh), where the simulated device may open its sockets\n");
+            return 1;
+        }
+        try {
+            played = std::make_unique<kivexample::PlayedDevice>();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "the simulated device did not start: %s\n", e.what());
+            return 1;
+        }
         if (!played->ok()) {
             std::fprintf(stderr, "the simulated device cannot bind 127.0.0.1 (run inside a private network namespace)\n");
             return 1;

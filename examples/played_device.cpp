@@ -74,6 +74,8 @@ struct PlayedDevice::Parts {
     }
 };
 
+bool PlayedDevice::allowedHere() { return kivtest::insidePrivateNetwork(); }
+
 PlayedDevice::PlayedDevice() : parts_(std::make_unique<Parts>()) {}
 PlayedDevice::~PlayedDevice() = default;
 

@@ -15,6 +15,10 @@ namespace kivexample {
 
 class PlayedDevice {
 public:
+    // True only inside the private network namespace of tests/support/run_in_netns.sh,
+    // the one place where the device may open its sockets.
+    static bool allowedHere();
+
     PlayedDevice();
     ~PlayedDevice();
     PlayedDevice(const PlayedDevice&) = delete;

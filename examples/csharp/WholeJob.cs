@@ -33,19 +33,26 @@ public static class WholeJob {
         public StepFailed(string message, int status = 1) : base(message) { Status = status; }
     }
 
+    // The code, its name as shown to users, and the text of a Result.
+    static string Describe(IntPtr result) {
+        uint code = (uint)N.Result_code(result);
+        IntPtr core = N.ICore_instance__SWIG_1();
+        string name = core == IntPtr.Zero ? "" : KivModule.Call(() => N.ICore_notificationCodeToString(core, code));
+        return string.Format("0x{0:X8} {1} {2}", code, name, N.Result_text(result));
+    }
+
     // Reads a returned Result, frees it, and fails the step unless it is good.
     static void Require(IntPtr result, string step) {
         if (result == IntPtr.Zero) throw new StepFailed(step + " gave no result");
         bool ok = N.Result_isOk(result);
-        string text = string.Format("0x{0:X8} {1}", N.Result_code(result), N.Result_text(result));
+        string text = ok ? "" : Describe(result);
         N.delete_Result(result);
         if (!ok) throw new StepFailed(step + " failed: " + text);
     }
 
     // A Result inside a pair, which the pair's delete frees.
     static void RequireIn(IntPtr result, string step) {
-        if (!N.Result_isOk(result))
-            throw new StepFailed(string.Format("{0} failed: 0x{1:X8} {2}", step, N.Result_code(result), N.Result_text(result)));
+        if (!N.Result_isOk(result)) throw new StepFailed(step + " failed: " + Describe(result));
     }
 
     static IntPtr Scan(string host, ushort port, IntPtr waiter) {
@@ -166,7 +173,13 @@ public static class WholeJob {
             }
             host = address.Substring(0, colon);
         }
-        KivModule.Init();
+        try {
+            KivModule.Init();
+        } catch (TypeInitializationException e) {
+            Console.Error.WriteLine("the library cannot be loaded (is libkivUtilities.so on the library path?): " +
+                                    e.InnerException.Message);
+            return 1;
+        }
 
         // The library calls the waiter again and again while it waits: a host's event loop
         // would run here; this one pauses.
@@ -177,7 +190,8 @@ public static class WholeJob {
         try {
             if (address == null) {
                 port = kiv_played_device_start();
-                if (port == 0) throw new StepFailed("the simulated device cannot bind 127.0.0.1 (run inside a private network namespace)");
+                if (port == 0) throw new StepFailed("the simulated device did not start: without an address, run inside a private network " +
+                                         "namespace (tests/support/run_in_netns.sh)");
                 played = true;
                 Console.WriteLine("no device address given: playing a simulated device on {0}:{1}", host, port);
             }
