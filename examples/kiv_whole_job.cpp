@@ -42,7 +42,7 @@ int record(kivUtilities::ICore& core, kivUtilities::IKiv& kiv, int32_t format, c
     }
     if (format == 1) reader->setZarnParameters(kivUtilities::ZarnParameters("Whole job", "kiv_whole_job", "kivUtilities"));
     if (failed("recording raw data", reader->start(&kiv, kChannel, kRate, path, kRate * kSeconds))) return 1;
-    std::printf("raw data (%s): %s, %llu samples\n", format == 0 ? "CSV" : "Zarn", path.c_str(),
+    std::printf("%-17s%s, %llu samples\n", format == 0 ? "raw data (CSV):" : "raw data (Zarn):", path.c_str(),
                 static_cast<unsigned long long>(reader->numReceivedSamples()));
     return 0;
 }

@@ -4,7 +4,7 @@
 //   LD_LIBRARY_PATH=<library dir>:<this dir> mono kiv_binding_director_bench.exe [calls]
 using System;
 using System.Runtime.InteropServices;
-using KivUtilities.Host;
+using KivUtilities.Native;
 using N = KivUtilities.Native.KivNative;
 
 public static class DirectorBench {
@@ -20,7 +20,7 @@ public static class DirectorBench {
     static void OnRawData(long timestamp, float value) { sum += value; }
 
     public static int Main(string[] args) {
-        Module.Init();
+        KivModule.Init();
         long calls = args.Length > 0 ? long.Parse(args[0]) : 2000000;
         RawDataCallback callback = OnRawData;
         IntPtr function = Marshal.GetFunctionPointerForDelegate(callback);

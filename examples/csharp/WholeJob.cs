@@ -90,7 +90,7 @@ public static class WholeJob {
             }
             Require(KivModule.Call(() => N.IRawData_start__SWIG_7(reader, kiv, Channel, Rate, path, Rate * Seconds, waiter)),
                     "recording raw data");
-            Console.WriteLine("raw data ({0}): {1}, {2} samples", format == 0 ? "CSV" : "Zarn", path,
+            Console.WriteLine("{0,-17}{1}, {2} samples", format == 0 ? "raw data (CSV):" : "raw data (Zarn):", path,
                               N.IRawData_numReceivedSamples(reader));
         } finally {
             N.delete_IRawData(reader);

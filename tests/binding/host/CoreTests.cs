@@ -22,7 +22,7 @@ public static class CoreTests {
 
     static IntPtr Core() {
         IntPtr result = N.new_Result__SWIG_0();
-        IntPtr core = Module.Call(() => N.ICore_instance__SWIG_0(result));
+        IntPtr core = KivModule.Call(() => N.ICore_instance__SWIG_0(result));
         Check.True(core != IntPtr.Zero, "the core is reached");
         Check.Equal(0, N.Result_code(result), "ICore_instance leaves code 0");
         N.delete_Result(result);
@@ -60,20 +60,20 @@ public static class CoreTests {
         IntPtr core = Core();
         var lines = new List<string>();
         var threads = new List<int>();
-        TraceCallback callback = (level, text) => Module.Guard(() => {
+        TraceCallback callback = (level, text) => KivModule.Guard(() => {
             lines.Add(level + " " + text);
             threads.Add(Thread.CurrentThread.ManagedThreadId);
         });
         IntPtr listener = N.new_ITraceListener();
         N.ITraceListener_director_connect(listener, Marshal.GetFunctionPointerForDelegate(callback));
         N.ICore_setTraceLevel(core, 2);
-        Module.Call(() => N.ICore_setTraceListener(core, listener));
+        KivModule.Call(() => N.ICore_setTraceListener(core, listener));
         Check.True(lines.Exists(l => l.StartsWith("2 Library info:  Compiled as ")), "the library-info line arrived");
         Check.True(threads.TrueForAll(t => t == Thread.CurrentThread.ManagedThreadId), "on the registering thread");
         int before = lines.Count;
-        Module.Call(() => N.ITraceListener_trace(listener, 1, ""));
+        KivModule.Call(() => N.ITraceListener_trace(listener, 1, ""));
         Check.Equal("1 ", lines[before], "an empty line crosses as an empty text");
-        Module.Call(() => N.ICore_setTraceListener(core, IntPtr.Zero));
+        KivModule.Call(() => N.ICore_setTraceListener(core, IntPtr.Zero));
         N.delete_ITraceListener(listener);
         GC.KeepAlive(callback);
     }
@@ -81,11 +81,11 @@ public static class CoreTests {
     [Case]
     public static void TesmarListenerReceivesItsArgumentsInOrder() {
         var got = new List<string>();
-        TesmarCallback callback = (t, s1, s2, s3, s4, in1, in2) => Module.Guard(() =>
+        TesmarCallback callback = (t, s1, s2, s3, s4, in1, in2) => KivModule.Guard(() =>
             got.Add(string.Join(" ", t, s1, s2, s3, s4, in1 & 0xFF, in2 & 0xFF)));
         IntPtr listener = N.new_IRawDataTesmarListener();
         N.IRawDataTesmarListener_director_connect(listener, Marshal.GetFunctionPointerForDelegate(callback));
-        Module.Call(() => N.IRawDataTesmarListener_onRawData(listener, 0x0123456789ABCDEFL, 1.5f, -2.5f, 3.25f, 4f, 7, 255));
+        KivModule.Call(() => N.IRawDataTesmarListener_onRawData(listener, 0x0123456789ABCDEFL, 1.5f, -2.5f, 3.25f, 4f, 7, 255));
         Check.Equal(1, got.Count, "one call");
         Check.Equal(0x0123456789ABCDEFL + " 1.5 -2.5 3.25 4 7 255", got[0], "timestamp, four sensors, two inputs");
         N.delete_IRawDataTesmarListener(listener);
@@ -95,23 +95,23 @@ public static class CoreTests {
     [Case]
     public static void ErrorAndSpectrumDirectorsLendTheirArguments() {
         string seen = null;
-        ErrorCallback onError = r => Module.Guard(() => seen = N.Result_code(r) + " " + N.Result_text(r));
+        ErrorCallback onError = r => KivModule.Guard(() => seen = N.Result_code(r) + " " + N.Result_text(r));
         IntPtr errors = N.new_IErrorListener();
         N.IErrorListener_director_connect(errors, Marshal.GetFunctionPointerForDelegate(onError));
         IntPtr result = N.new_Result__SWIG_1(42, "lost");
-        Module.Call(() => N.IErrorListener_error(errors, result));
+        KivModule.Call(() => N.IErrorListener_error(errors, result));
         Check.Equal("42 lost", seen, "the error listener reads the library's Result during the call");
         N.delete_Result(result);
         N.delete_IErrorListener(errors);
 
-        SpectrumCallback onSpectrum = (a, b, lines) => Module.Guard(() =>
+        SpectrumCallback onSpectrum = (a, b, lines) => KivModule.Guard(() =>
             seen = a + " " + b + " " + N.FloatVector_size(lines) + " " + N.FloatVector_getitem(lines, 1));
         IntPtr spectrum = N.new_ISpectrumListener();
         N.ISpectrumListener_director_connect(spectrum, Marshal.GetFunctionPointerForDelegate(onSpectrum));
         IntPtr lines2 = N.new_FloatVector__SWIG_0();
         N.FloatVector_Add(lines2, 5);
         N.FloatVector_Add(lines2, 6);
-        Module.Call(() => N.ISpectrumListener_onSpectrum(spectrum, 1, 2, lines2));
+        KivModule.Call(() => N.ISpectrumListener_onSpectrum(spectrum, 1, 2, lines2));
         Check.Equal("1 2 2 6", seen, "the spectrum listener reads the lines during the call");
         N.delete_FloatVector(lines2);
         N.delete_ISpectrumListener(spectrum);
@@ -122,14 +122,14 @@ public static class CoreTests {
     [Case]
     public static void ThrowingDirectorDoesNotEndTheHost() {
         IntPtr core = Core();
-        TraceCallback throwing = (level, text) => Module.Guard(() => { throw new InvalidTimeZoneException("from C#"); });
+        TraceCallback throwing = (level, text) => KivModule.Guard(() => { throw new InvalidTimeZoneException("from C#"); });
         IntPtr listener = N.new_ITraceListener();
         N.ITraceListener_director_connect(listener, Marshal.GetFunctionPointerForDelegate(throwing));
         N.ICore_setTraceLevel(core, 2);
-        var e = Check.Raises<InvalidTimeZoneException>(() => Module.Call(() => N.ICore_setTraceListener(core, listener)),
+        var e = Check.Raises<InvalidTimeZoneException>(() => KivModule.Call(() => N.ICore_setTraceListener(core, listener)),
                                                        "the listener's exception reaches the host after the call");
         Check.Equal("from C#", e.Message, "as it was thrown");
-        Module.Call(() => N.ICore_setTraceListener(core, IntPtr.Zero));
+        KivModule.Call(() => N.ICore_setTraceListener(core, IntPtr.Zero));
         Check.Equal("8.0", N.ICore_apiVersionAsString(core), "the library still answers");
         N.delete_ITraceListener(listener);
         GC.KeepAlive(throwing);
@@ -138,22 +138,22 @@ public static class CoreTests {
     [Case]
     public static void UnconnectedDirectorsDoNotEndTheHost() {
         IntPtr waiter = N.new_IWaiter();
-        var e = Check.Raises<InvalidOperationException>(() => Module.Call(() => N.IWaiter_wait(waiter)),
+        var e = Check.Raises<InvalidOperationException>(() => KivModule.Call(() => N.IWaiter_wait(waiter)),
                                                         "an unconnected waiter");
         Check.Equal("Attempt to invoke pure virtual method kivUtilities::IWaiter::wait", e.Message, "its message");
         int waits = 0;
         WaitCallback wait = () => ++waits;
         N.IWaiter_director_connect(waiter, Marshal.GetFunctionPointerForDelegate(wait));
-        Module.Call(() => N.IWaiter_wait(waiter));
+        KivModule.Call(() => N.IWaiter_wait(waiter));
         Check.Equal(1, waits, "connected, the host is called");
         N.IWaiter_director_connect(waiter, IntPtr.Zero);
-        Check.Raises<InvalidOperationException>(() => Module.Call(() => N.IWaiter_wait(waiter)),
+        Check.Raises<InvalidOperationException>(() => KivModule.Call(() => N.IWaiter_wait(waiter)),
                                                 "connecting null makes the next call raise again");
         N.delete_IWaiter(waiter);
 
         IntPtr errors = N.new_IErrorListener();
         IntPtr result = N.new_Result__SWIG_0();
-        var error = Check.Raises<InvalidOperationException>(() => Module.Call(() => N.IErrorListener_error(errors, result)),
+        var error = Check.Raises<InvalidOperationException>(() => KivModule.Call(() => N.IErrorListener_error(errors, result)),
                                                             "an unconnected error listener");
         Check.Equal("Attempt to invoke pure virtual method kivUtilities::IErrorListener::error", error.Message,
                     "its message");

@@ -18,10 +18,10 @@ public static class DeviceTests {
         IntPtr kiv = N.IKiv_create();
         Check.True(kiv != IntPtr.Zero, "a session");
         Check.Equal(0xFFu, N.IKiv_firmwareType(kiv), "no program type before the connect");
-        Check.Equal("0x00000000 ''", Check.Take(Module.Call(() => N.IKiv_connect__SWIG_5(kiv, DeviceHost, DevicePort))),
+        Check.Equal("0x00000000 ''", Check.Take(KivModule.Call(() => N.IKiv_connect__SWIG_5(kiv, DeviceHost, DevicePort))),
                     "connect by address");
         Check.True(N.IKiv_isConnected(kiv), "connected");
-        Check.Equal("0x83000001 ''", Check.Take(Module.Call(() => N.IKiv_connect__SWIG_1(kiv, DeviceHost, DevicePort, false, 0))),
+        Check.Equal("0x83000001 ''", Check.Take(KivModule.Call(() => N.IKiv_connect__SWIG_1(kiv, DeviceHost, DevicePort, false, 0))),
                     "a second connect is refused by the session, nothing raised");
         Check.Equal((ushort)0, N.IKiv_udpMonitoringPort(kiv), "no UDP monitoring");
 
@@ -39,13 +39,13 @@ public static class DeviceTests {
         // The short form and the listener form with no waiter read the same mode.
         foreach (Func<IntPtr> call in new Func<IntPtr>[] {
                      () => N.IKiv_systemMode__SWIG_1(kiv), () => N.IKiv_systemMode__SWIG_2(kiv, IntPtr.Zero) }) {
-            IntPtr mode = Module.Call(call);
+            IntPtr mode = KivModule.Call(call);
             Check.Equal(0, N.Result_code(N.PairResultUint8_first_get(mode)), "systemMode succeeds");
             Check.Equal((byte)2, N.PairResultUint8_second_get(mode), "the device's mode");
             N.delete_PairResultUint8(mode);
         }
 
-        Check.Equal("0x00000000 ''", Check.Take(Module.Call(() => N.IKiv_disconnect(kiv))), "disconnect");
+        Check.Equal("0x00000000 ''", Check.Take(KivModule.Call(() => N.IKiv_disconnect(kiv))), "disconnect");
         Check.True(!N.IKiv_isConnected(kiv), "disconnected");
         N.delete_IKiv(kiv);
     }
@@ -56,7 +56,7 @@ public static class DeviceTests {
         Check.True(scanner != IntPtr.Zero, "a scanner");
         IntPtr addresses = N.new_StringVector__SWIG_0();
         N.StringVector_Add(addresses, DiscoveryAddress);
-        IntPtr found = Module.Call(() => N.IDeviceScanner_scan__SWIG_3(scanner, addresses));
+        IntPtr found = KivModule.Call(() => N.IDeviceScanner_scan__SWIG_3(scanner, addresses));
         N.delete_StringVector(addresses);
         Check.Equal(0, N.Result_code(N.PairResultKivInfoVector_first_get(found)), "the scan succeeds");
         IntPtr infos = N.PairResultKivInfoVector_second_get(found);

@@ -64,12 +64,12 @@ public static class ReaderTests {
     static IntPtr Connect() {
         IntPtr kiv = N.IKiv_create();
         Check.True(kiv != IntPtr.Zero, "a session");
-        Check.Equal(Ok, Check.Take(Module.Call(() => N.IKiv_connect__SWIG_5(kiv, DeviceHost, DevicePort))), "connect");
+        Check.Equal(Ok, Check.Take(KivModule.Call(() => N.IKiv_connect__SWIG_5(kiv, DeviceHost, DevicePort))), "connect");
         return kiv;
     }
 
     static void Disconnect(IntPtr kiv) {
-        Check.Equal(Ok, Check.Take(Module.Call(() => N.IKiv_disconnect(kiv))), "disconnect");
+        Check.Equal(Ok, Check.Take(KivModule.Call(() => N.IKiv_disconnect(kiv))), "disconnect");
         N.delete_IKiv(kiv);
     }
 
@@ -107,7 +107,7 @@ public static class ReaderTests {
         IntPtr waiter = NewWaiter();
         string path = ScratchFile("counted.csv");
         waits = 0;
-        Check.Equal(Ok, Check.Take(Module.Call(() => N.IRawData_start__SWIG_7(raw, kiv, 1, SampleRate, path, count, waiter))),
+        Check.Equal(Ok, Check.Take(KivModule.Call(() => N.IRawData_start__SWIG_7(raw, kiv, 1, SampleRate, path, count, waiter))),
                     "the counted start runs to its count");
         Check.True(waits > 0, "the waiter is called while the start waits");
         Check.True(!N.IRawData_isStarted(raw), "stopped at the count");
@@ -145,12 +145,12 @@ public static class ReaderTests {
             rawCalls = 0;
             rawThreads.Clear();
         }
-        Check.Equal(Ok, Check.Take(Module.Call(() => N.IRawData_start__SWIG_9(raw, kiv, 1, SampleRate, listener, IntPtr.Zero,
+        Check.Equal(Ok, Check.Take(KivModule.Call(() => N.IRawData_start__SWIG_9(raw, kiv, 1, SampleRate, listener, IntPtr.Zero,
                                                                         waiter))),
                     "the listener start");
         Check.True(N.IRawData_isStarted(raw), "started");
         Check.True(Eventually(() => RawCalls() >= 1000, 5000), "a tenth of a second of samples arrives");
-        Check.Equal(Ok, Check.Take(Module.Call(() => N.IRawData_stop__SWIG_2(raw, waiter))), "the waiter stop");
+        Check.Equal(Ok, Check.Take(KivModule.Call(() => N.IRawData_stop__SWIG_2(raw, waiter))), "the waiter stop");
         int atStop = RawCalls();
         Thread.Sleep(100);  // twenty datagrams' time
         Check.Equal(atStop, RawCalls(), "no callback after the stop returned");
@@ -180,13 +180,13 @@ public static class ReaderTests {
         Check.Equal(SpectrumLines, (int)Math.Round(N.ISpectrum_bandWidth(spectrum, Resolution) /
                                                    N.ISpectrum_frequencyResolution(spectrum, Resolution)),
                     "the line count of the resolution: band width over line spacing");
-        Check.Equal(Ok, Check.Take(Module.Call(() => N.ISpectrum_setFrequencyResolution__SWIG_1(spectrum, Resolution))),
+        Check.Equal(Ok, Check.Take(KivModule.Call(() => N.ISpectrum_setFrequencyResolution__SWIG_1(spectrum, Resolution))),
                     "the resolution is stored");
-        Check.Equal(Ok, Check.Take(Module.Call(() => N.ISpectrum_start__SWIG_3(spectrum, kiv, 1, listener, IntPtr.Zero,
+        Check.Equal(Ok, Check.Take(KivModule.Call(() => N.ISpectrum_start__SWIG_3(spectrum, kiv, 1, listener, IntPtr.Zero,
                                                                          waiter))),
                     "the listener start");
         Check.True(Eventually(() => { lock (received) return spectra.Count >= 2; }, 5000), "two spectra arrive");
-        Check.Equal(Ok, Check.Take(Module.Call(() => N.ISpectrum_stop__SWIG_2(spectrum, waiter))), "the waiter stop");
+        Check.Equal(Ok, Check.Take(KivModule.Call(() => N.ISpectrum_stop__SWIG_2(spectrum, waiter))), "the waiter stop");
         lock (received) {
             Check.Equal((ulong)spectra.Count, N.ISpectrum_numReceivedSamples(spectrum), "one callback per spectrum");
             foreach (string s in spectra)
@@ -204,10 +204,10 @@ public static class ReaderTests {
     public static void HistoryReadByAddressWritesTheSameBytesAsTheLibrarysOwnTest() {
         IntPtr reader = N.IHistoryReader_create();
         IntPtr waiter = NewWaiter();
-        Check.Equal(Ok, Check.Take(Module.Call(() => N.IHistoryReader_read__SWIG_5(reader, DeviceHost, DevicePort, waiter))),
+        Check.Equal(Ok, Check.Take(KivModule.Call(() => N.IHistoryReader_read__SWIG_5(reader, DeviceHost, DevicePort, waiter))),
                     "the read by address");
         string path = ScratchFile("history.csv");
-        Check.Equal(Ok, Check.Take(Module.Call(() => N.IHistoryReader_writeToCsvFile__SWIG_5(reader, path))),
+        Check.Equal(Ok, Check.Take(KivModule.Call(() => N.IHistoryReader_writeToCsvFile__SWIG_5(reader, path))),
                     "the CSV with the default settings");
         byte[] expected = File.ReadAllBytes(StoredHistoryCsv);
         byte[] written = File.ReadAllBytes(path);
@@ -257,14 +257,14 @@ public static class ReaderTests {
 
         IntPtr parameters = N.IParametersTesmar_create();
         Check.True(parameters != IntPtr.Zero, "a Tesmar setup object");
-        Module.Call(() => N.IParametersTesmar_setup(parameters, copy));
-        Module.Call(() => N.IParametersTesmar_setIEPE(parameters, 2, true));
+        KivModule.Call(() => N.IParametersTesmar_setup(parameters, copy));
+        KivModule.Call(() => N.IParametersTesmar_setIEPE(parameters, 2, true));
         IntPtr waiter = NewWaiter();
-        Check.Equal("0x81000004 ''", Check.Take(Module.Call(() => N.IParametersTesmar_writeToDevice__SWIG_2(parameters, IntPtr.Zero,
+        Check.Equal("0x81000004 ''", Check.Take(KivModule.Call(() => N.IParametersTesmar_writeToDevice__SWIG_2(parameters, IntPtr.Zero,
                                                                                                         waiter))),
                     "no session");
         IntPtr kiv = Connect();
-        Check.Equal("0x8000002E ''", Check.Take(Module.Call(() => N.IParametersTesmar_writeToDevice__SWIG_2(parameters, kiv, waiter))),
+        Check.Equal("0x8000002E ''", Check.Take(KivModule.Call(() => N.IParametersTesmar_writeToDevice__SWIG_2(parameters, kiv, waiter))),
                     "the simulated device runs the Standard program, not the Tesmar one");
         Disconnect(kiv);
         N.delete_IWaiter(waiter);
@@ -311,14 +311,14 @@ public static class ReaderTests {
         };
         foreach (var row in rows) {
             IntPtr result = new IntPtr(1);
-            var e = Check.Raises<ArgumentNullException>(() => Module.Call(() => { result = row.Item2(); }), row.Item1);
-            Check.Equal(row.Item3, Module.LibraryMessage(e), row.Item1 + ": the library's message");
-            Check.Equal(null, Module.LibraryParamName(e), row.Item1 + ": no parameter name");
+            var e = Check.Raises<ArgumentNullException>(() => KivModule.Call(() => { result = row.Item2(); }), row.Item1);
+            Check.Equal(row.Item3, KivModule.LibraryMessage(e), row.Item1 + ": the library's message");
+            Check.Equal(null, KivModule.LibraryParamName(e), row.Item1 + ": no parameter name");
             Check.Equal(IntPtr.Zero, result, row.Item1 + ": no Result");
         }
         var setupError = Check.Raises<ArgumentNullException>(
-            () => Module.Call(() => N.IParametersTesmar_setup(parameters, IntPtr.Zero)), "setup without a Setup");
-        Check.Equal("kivUtilities::IParametersTesmar::Setup const & type is null", Module.LibraryMessage(setupError),
+            () => KivModule.Call(() => N.IParametersTesmar_setup(parameters, IntPtr.Zero)), "setup without a Setup");
+        Check.Equal("kivUtilities::IParametersTesmar::Setup const & type is null", KivModule.LibraryMessage(setupError),
                     "setup's message");
         Check.True(!N.IRawData_isStarted(raw) && !N.ISpectrum_isStarted(spectrum), "nothing started");
         Check.True(!File.Exists(path), "no file written");

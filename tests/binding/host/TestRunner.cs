@@ -5,6 +5,7 @@
 using System;
 using System.Linq;
 using System.Reflection;
+using System.Runtime.InteropServices;
 using KivUtilities.Native;
 
 namespace KivUtilities.Host {
@@ -49,8 +50,14 @@ public static class Check {
 public static class Runner {
     public static string[] Arguments = new string[0];
 
+    // The library keeps a wide-string callback but never calls it; the module of a host
+    // that registers one anyway must still work.
+    [DllImport(KivNative.Library)]
+    static extern void SWIGRegisterWStringCallback_KIVUtilities(IntPtr callback);
+
     public static int Main(string[] args) {
-        Module.Init();
+        KivModule.Init();
+        SWIGRegisterWStringCallback_KIVUtilities(new IntPtr(0x1234));
         const string caseOption = "--case=";
         string filter = args.Where(a => a.StartsWith(caseOption)).Select(a => a.Substring(caseOption.Length))
                             .LastOrDefault();

@@ -144,9 +144,9 @@ public static class ValueTypeTests {
                         "Attempt to dereference null kivUtilities::IKiv::IpSettings", nothing),
         };
         foreach (NullRow row in rows) {
-            var e = Check.Raises<ArgumentNullException>(() => Module.Call(row.Call), row.What);
-            Check.Equal(row.Message, Module.LibraryMessage(e), row.What);
-            Check.Equal(null, Module.LibraryParamName(e), row.What + " parameter name");
+            var e = Check.Raises<ArgumentNullException>(() => KivModule.Call(row.Call), row.What);
+            Check.Equal(row.Message, KivModule.LibraryMessage(e), row.What);
+            Check.Equal(null, KivModule.LibraryParamName(e), row.What + " parameter name");
             Check.True(row.Unchanged(), row.What + ": the library object changed");
         }
         N.delete_PairResultIpSettings(ip);
@@ -170,18 +170,18 @@ public static class ValueTypeTests {
     [Case]
     public static void ArgumentErrorsReturnTheDefault() {
         Check.Equal(IntPtr.Zero, N.new_Result__SWIG_1(0, null), "a pointer result");
-        Check.Raises<ArgumentNullException>(Module.ThrowPending, "raised");
+        Check.Raises<ArgumentNullException>(KivModule.ThrowPending, "raised");
         IntPtr v = Floats(1);
         Check.Equal(0.0f, N.FloatVector_getitem(v, 9), "a float result");
-        Check.Raises<ArgumentOutOfRangeException>(Module.ThrowPending, "raised");
+        Check.Raises<ArgumentOutOfRangeException>(KivModule.ThrowPending, "raised");
         Check.Equal(false, N.StringVector_Contains(N.new_StringVector__SWIG_0(), null), "a bool result");
-        Check.Raises<ArgumentNullException>(Module.ThrowPending, "raised");
+        Check.Raises<ArgumentNullException>(KivModule.ThrowPending, "raised");
         N.delete_FloatVector(v);
         IntPtr kiv = N.IKiv_create();
         Check.Equal(IntPtr.Zero, N.IKiv_connect__SWIG_1(kiv, null, 502, false, 0), "a session operation's Result");
-        Check.Raises<ArgumentNullException>(Module.ThrowPending, "raised");
+        Check.Raises<ArgumentNullException>(KivModule.ThrowPending, "raised");
         Check.Equal(IntPtr.Zero, N.IKiv_ipSettings__SWIG_0(kiv, 0, IntPtr.Zero), "a session operation's pair");
-        Check.Raises<ArgumentNullException>(Module.ThrowPending, "raised");
+        Check.Raises<ArgumentNullException>(KivModule.ThrowPending, "raised");
         N.delete_IKiv(kiv);
     }
 
@@ -202,46 +202,46 @@ public static class ValueTypeTests {
     [Case]
     public static void RangesAtTheirEdges() {
         IntPtr v = Floats(1, 2, 3);
-        IntPtr empty = Module.Call(() => N.FloatVector_GetRange(v, 3, 0));
+        IntPtr empty = KivModule.Call(() => N.FloatVector_GetRange(v, 3, 0));
         Check.True(empty != IntPtr.Zero, "index = size, count 0 gives a new vector");
         Check.Equal(0u, N.FloatVector_size(empty), "and it is empty");
         N.delete_FloatVector(empty);
 
-        var range = Check.Raises<ArgumentException>(() => Module.Call(() => N.FloatVector_GetRange(v, 4, 0)),
+        var range = Check.Raises<ArgumentException>(() => KivModule.Call(() => N.FloatVector_GetRange(v, 4, 0)),
                                                      "one past the end");
-        Check.Equal("invalid range", Module.LibraryMessage(range), "its message");
-        Check.Equal("", Module.LibraryParamName(range), "and an empty parameter name");
-        var index = Check.Raises<ArgumentOutOfRangeException>(() => Module.Call(() => N.FloatVector_GetRange(v, -1, 1)),
+        Check.Equal("invalid range", KivModule.LibraryMessage(range), "its message");
+        Check.Equal("", KivModule.LibraryParamName(range), "and an empty parameter name");
+        var index = Check.Raises<ArgumentOutOfRangeException>(() => KivModule.Call(() => N.FloatVector_GetRange(v, -1, 1)),
                                                                  "negative index");
-        Check.Equal("index", Module.LibraryParamName(index), "negative index names the index");
-        Check.Equal(null, Module.LibraryMessage(index), "with no message");
-        var count = Check.Raises<ArgumentOutOfRangeException>(() => Module.Call(() => N.FloatVector_GetRange(v, 0, -1)),
+        Check.Equal("index", KivModule.LibraryParamName(index), "negative index names the index");
+        Check.Equal(null, KivModule.LibraryMessage(index), "with no message");
+        var count = Check.Raises<ArgumentOutOfRangeException>(() => KivModule.Call(() => N.FloatVector_GetRange(v, 0, -1)),
                                                                  "negative count");
-        Check.Equal("count", Module.LibraryParamName(count), "negative count names the count");
-        Check.Raises<ArgumentException>(() => Module.Call(() => N.FloatVector_RemoveRange(v, 1, 3)), "count past the end");
-        Check.Raises<ArgumentOutOfRangeException>(() => Module.Call(() => N.FloatVector_Reverse__SWIG_1(v, -1, 0)),
+        Check.Equal("count", KivModule.LibraryParamName(count), "negative count names the count");
+        Check.Raises<ArgumentException>(() => KivModule.Call(() => N.FloatVector_RemoveRange(v, 1, 3)), "count past the end");
+        Check.Raises<ArgumentOutOfRangeException>(() => KivModule.Call(() => N.FloatVector_Reverse__SWIG_1(v, -1, 0)),
                                                      "reverse with a negative index");
 
-        Module.Call(() => N.FloatVector_Insert(v, 3, 4));
+        KivModule.Call(() => N.FloatVector_Insert(v, 3, 4));
         Check.Equal("1,2,3,4", Text(Items(v)), "Insert at index = size appends");
-        var insert = Check.Raises<ArgumentOutOfRangeException>(() => Module.Call(() => N.FloatVector_Insert(v, 5, 9)),
+        var insert = Check.Raises<ArgumentOutOfRangeException>(() => KivModule.Call(() => N.FloatVector_Insert(v, 5, 9)),
                                                                   "Insert past the end");
-        Check.Equal("index", Module.LibraryParamName(insert), "Insert names the index");
-        Check.Raises<ArgumentOutOfRangeException>(() => Module.Call(() => N.FloatVector_getitem(v, 4)), "getitem at size");
-        Check.Raises<ArgumentOutOfRangeException>(() => Module.Call(() => N.FloatVector_RemoveAt(v, -1)),
+        Check.Equal("index", KivModule.LibraryParamName(insert), "Insert names the index");
+        Check.Raises<ArgumentOutOfRangeException>(() => KivModule.Call(() => N.FloatVector_getitem(v, 4)), "getitem at size");
+        Check.Raises<ArgumentOutOfRangeException>(() => KivModule.Call(() => N.FloatVector_RemoveAt(v, -1)),
                                                      "RemoveAt -1");
         IntPtr two = Floats(8, 9);
-        Module.Call(() => N.FloatVector_SetRange(v, 2, two));
+        KivModule.Call(() => N.FloatVector_SetRange(v, 2, two));
         Check.Equal("1,2,8,9", Text(Items(v)), "SetRange up to the end");
-        Check.Raises<ArgumentOutOfRangeException>(() => Module.Call(() => N.FloatVector_SetRange(v, 3, two)),
+        Check.Raises<ArgumentOutOfRangeException>(() => KivModule.Call(() => N.FloatVector_SetRange(v, 3, two)),
                                                      "SetRange past the end");
-        var repeat = Check.Raises<ArgumentOutOfRangeException>(() => Module.Call(() => N.FloatVector_Repeat(1, -1)),
+        var repeat = Check.Raises<ArgumentOutOfRangeException>(() => KivModule.Call(() => N.FloatVector_Repeat(1, -1)),
                                                                   "Repeat -1");
-        Check.Equal("count", Module.LibraryParamName(repeat), "Repeat names the count");
+        Check.Equal("count", KivModule.LibraryParamName(repeat), "Repeat names the count");
         var capacity = Check.Raises<ArgumentOutOfRangeException>(
-            () => Module.Call(() => N.new_FloatVector__SWIG_2(-1)), "capacity -1");
-        Check.Equal("capacity", Module.LibraryParamName(capacity), "capacity names the capacity");
-        Module.Call(() => N.FloatVector_Reverse__SWIG_1(v, 1, 2));
+            () => KivModule.Call(() => N.new_FloatVector__SWIG_2(-1)), "capacity -1");
+        Check.Equal("capacity", KivModule.LibraryParamName(capacity), "capacity names the capacity");
+        KivModule.Call(() => N.FloatVector_Reverse__SWIG_1(v, 1, 2));
         Check.Equal("1,8,2,9", Text(Items(v)), "Reverse of a middle range");
         Check.Equal("1,8,2,9", Text(Items(v)), "every refused call left the vector as it was");
         N.delete_FloatVector(two);
@@ -366,29 +366,29 @@ public static class ValueTypeTests {
     [Case]
     public static void SessionPairResultsAreReadAndFreed() {
         IntPtr kiv = N.IKiv_create();
-        IntPtr bytes = Module.Call(() => N.IKiv_readParameters__SWIG_3(kiv));
+        IntPtr bytes = KivModule.Call(() => N.IKiv_readParameters__SWIG_3(kiv));
         Check.True(N.Result_isError(N.PairResultByteVector_first_get(bytes)), "readParameters is refused");
         Check.Equal(0u, N.ByteVector_size(N.PairResultByteVector_second_get(bytes)), "with no bytes");
-        Check.Raises<ArgumentOutOfRangeException>(() => Module.Call(() => N.ByteVector_getitem(
+        Check.Raises<ArgumentOutOfRangeException>(() => KivModule.Call(() => N.ByteVector_getitem(
             N.PairResultByteVector_second_get(bytes), 0)), "a byte past the end");
         N.delete_PairResultByteVector(bytes);
 
-        IntPtr name = Module.Call(() => N.IKiv_objectName__SWIG_1(kiv, 3));
+        IntPtr name = KivModule.Call(() => N.IKiv_objectName__SWIG_1(kiv, 3));
         Check.True(N.Result_isError(N.PairResultString_first_get(name)), "objectName is refused");
         Check.Equal("", N.PairResultString_second_get(name), "with an empty name");
         N.PairResultString_second_set(name, "Pump 3");
         Check.Equal("Pump 3", N.PairResultString_second_get(name), "the name can be set");
         N.delete_PairResultString(name);
 
-        IntPtr counters = Module.Call(() => N.IKiv_counterValues__SWIG_1(kiv));
+        IntPtr counters = KivModule.Call(() => N.IKiv_counterValues__SWIG_1(kiv));
         Check.True(N.Result_isError(N.PairResultCounterMap_first_get(counters)), "counterValues is refused");
         IntPtr map = N.PairResultCounterMap_second_get(counters);
         Check.Equal(0u, N.CounterMap_size(map), "with no counters");
         Check.Equal(false, N.CounterMap_ContainsKey(map, 1), "counter 1 absent");
-        Check.Raises<IndexOutOfRangeException>(() => Module.Call(() => N.CounterMap_getitem(map, 1)), "an absent counter");
+        Check.Raises<IndexOutOfRangeException>(() => KivModule.Call(() => N.CounterMap_getitem(map, 1)), "an absent counter");
         N.delete_PairResultCounterMap(counters);
 
-        IntPtr ip = Module.Call(() => N.IKiv_ipSettings__SWIG_1(kiv, 1));
+        IntPtr ip = KivModule.Call(() => N.IKiv_ipSettings__SWIG_1(kiv, 1));
         Check.True(N.Result_isError(N.PairResultIpSettings_first_get(ip)), "ipSettings is refused");
         IntPtr settings = N.new_IKiv_IpSettings();
         N.IKiv_IpSettings_gateway_set(settings, "10.0.0.1");

@@ -45,9 +45,10 @@ public static class KivModule {
             Raise(m => new System.IO.IOException(m)), Raise(m => new NullReferenceException(m)),
             Raise(m => new OutOfMemoryException(m)), Raise(m => new OverflowException(m)),
             Raise(m => new SystemException(m)) };
-        ArgumentCallback argument = (m, p) => Set(new ArgumentException(m, p));
-        ArgumentCallback argumentNull = (m, p) => Set(new ArgumentNullException(p, m));
-        ArgumentCallback argumentOutOfRange = (m, p) => Set(new ArgumentOutOfRangeException(p, m));
+        ArgumentCallback argument = (m, p) => Set(WithLibraryTexts(new ArgumentException(m, p), m, p));
+        ArgumentCallback argumentNull = (m, p) => Set(WithLibraryTexts(new ArgumentNullException(p, m), m, p));
+        ArgumentCallback argumentOutOfRange =
+            (m, p) => Set(WithLibraryTexts(new ArgumentOutOfRangeException(p, m), m, p));
         StringCallback strings = text => text;
         keep = new object[] { cbs, argument, argumentNull, argumentOutOfRange, strings };
         SWIGRegisterExceptionCallbacks_KIVUtilities(cbs[0], cbs[1], cbs[2], cbs[3], cbs[4], cbs[5], cbs[6], cbs[7],
@@ -58,6 +59,16 @@ public static class KivModule {
 
     // Registers the callbacks; call it before the first entry point.
     public static void Init() { GC.KeepAlive(keep); }
+
+    // The message and parameter name exactly as the library gave them (either may be null);
+    // an argument exception's own Message adds the parameter name.
+    static Exception WithLibraryTexts(Exception e, string message, string paramName) {
+        e.Data["LibraryMessage"] = message;
+        e.Data["LibraryParamName"] = paramName;
+        return e;
+    }
+    public static string LibraryMessage(Exception e) { return (string)e.Data["LibraryMessage"]; }
+    public static string LibraryParamName(Exception e) { return (string)e.Data["LibraryParamName"]; }
 
     // The first exception of a call is the one the host sees.
     public static void Set(Exception e) {
