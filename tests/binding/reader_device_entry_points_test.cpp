@@ -31,8 +31,8 @@ TEST_F(ReaderDeviceEntryPointsTest, TheShortestCsvFormWritesWhatTheFullFormWrite
     const std::string shortest = scratch.file("shortest.csv");
     const std::string full = scratch.file("full.csv");
     EXPECT_EQ(0u, takeResult(CSharp_kivUtilities_IHistoryReader_writeToCsvFile__SWIG_5(self, shortest.c_str())));
-    EXPECT_EQ(0u, takeResult(
-                      CSharp_kivUtilities_IHistoryReader_writeToCsvFile__SWIG_0(self, full.c_str(), ";", ".", 0, 0, "")));
+    EXPECT_EQ(0u, takeResult(CSharp_kivUtilities_IHistoryReader_writeToCsvFile__SWIG_0(self, full.c_str(), ";", ".", 0,
+                                                                                       0, "")));
     const std::string written = readFile(shortest);
     EXPECT_EQ(0u, written.find("\xEF\xBB\xBF"
                                "Counters;\r\n"))

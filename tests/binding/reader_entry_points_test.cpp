@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <new>
 #include <optional>
@@ -65,10 +66,17 @@ class ReaderEntryPointsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (Recorder* r : recorders()) {
-            r->names = {{kiv, "kiv"},          {&waiter, "waiter"},   {&errors, "errors"},
-                        {&progress, "progress"}, {&rawListener, "data"}, {&tesmarListener, "data"},
-                        {&spectrumListener, "data"}, {&csv, "csv"},    {&zarn, "zarn"},
-                        {&coefficients, "coefficients"}, {&setup, "setup"}};
+            r->names = {{kiv, "kiv"},
+                        {&waiter, "waiter"},
+                        {&errors, "errors"},
+                        {&progress, "progress"},
+                        {&rawListener, "data"},
+                        {&tesmarListener, "data"},
+                        {&spectrumListener, "data"},
+                        {&csv, "csv"},
+                        {&zarn, "zarn"},
+                        {&coefficients, "coefficients"},
+                        {&setup, "setup"}};
         }
     }
     std::vector<Recorder*> recorders() { return {&history, &raw, &tesmar, &spectrum, &parameters}; }
@@ -152,86 +160,89 @@ protected:
 
 TEST_F(ReaderEntryPointsTest, HistoryFormsPassTheirArgumentsAndTheEntryPointsDefaults) {
     auto* h = static_cast<types::IHistoryReader*>(&history);
-    check(history, {
-        {"read__SWIG_6", "readWaiter(kiv,waiter)", true,
-         [&] { return CSharp_kivUtilities_IHistoryReader_read__SWIG_6(h, kiv, &waiter); }},
-        {"read__SWIG_6 nulls", "readWaiter(null,null)", true,
-         [&] { return CSharp_kivUtilities_IHistoryReader_read__SWIG_6(h, nullptr, nullptr); }},
-        {"read__SWIG_5", "readAddressWaiter('10.0.0.1',3000,waiter)", true,
-         [&] { return CSharp_kivUtilities_IHistoryReader_read__SWIG_5(h, "10.0.0.1", 3000, &waiter); }},
-        {"read__SWIG_3", "read(kiv,fn)", true,
-         [&] { return CSharp_kivUtilities_IHistoryReader_read__SWIG_3(h, kiv, &wait); }},
-        {"read__SWIG_4", "read(kiv,empty)", true, [&] { return CSharp_kivUtilities_IHistoryReader_read__SWIG_4(h, kiv); }},
-        {"read__SWIG_0", "readAddress('a',3000,fn)", true,
-         [&] { return CSharp_kivUtilities_IHistoryReader_read__SWIG_0(h, "a", 3000, &wait); }},
-        {"read__SWIG_1", "readAddress('a',3000,empty)", true,
-         [&] { return CSharp_kivUtilities_IHistoryReader_read__SWIG_1(h, "a", 3000); }},
-        {"read__SWIG_2", "readAddress('a',3321,empty)", true,
-         [&] { return CSharp_kivUtilities_IHistoryReader_read__SWIG_2(h, "a"); }},
-        {"writeToCsvFile__SWIG_6", "csvSettings('p',csv)", true,
-         [&] { return CSharp_kivUtilities_IHistoryReader_writeToCsvFile__SWIG_6(h, "p", &csv); }},
-        {"writeToCsvFile__SWIG_0", "csv('p','x','y',3,true,'H')", true,
-         [&] { return CSharp_kivUtilities_IHistoryReader_writeToCsvFile__SWIG_0(h, "p", "x", "y", 3, 2, "H"); }},
-        {"writeToCsvFile__SWIG_1", "csv('p','x','y',3,true,'')", true,
-         [&] { return CSharp_kivUtilities_IHistoryReader_writeToCsvFile__SWIG_1(h, "p", "x", "y", 3, 1); }},
-        {"writeToCsvFile__SWIG_2", "csv('p','x','y',3,false,'')", true,
-         [&] { return CSharp_kivUtilities_IHistoryReader_writeToCsvFile__SWIG_2(h, "p", "x", "y", 3); }},
-        {"writeToCsvFile__SWIG_3", "csv('p','x','y',0,false,'')", true,
-         [&] { return CSharp_kivUtilities_IHistoryReader_writeToCsvFile__SWIG_3(h, "p", "x", "y"); }},
-        {"writeToCsvFile__SWIG_4", "csv('p','x','.',0,false,'')", true,
-         [&] { return CSharp_kivUtilities_IHistoryReader_writeToCsvFile__SWIG_4(h, "p", "x"); }},
-        {"writeToCsvFile__SWIG_5", "csv('p',';','.',0,false,'')", true,
-         [&] { return CSharp_kivUtilities_IHistoryReader_writeToCsvFile__SWIG_5(h, "p"); }},
-        {"writeToCsvFile__SWIG_0 empty texts", "csv('','','',0,false,'')", true,
-         [&] { return CSharp_kivUtilities_IHistoryReader_writeToCsvFile__SWIG_0(h, "", "", "", 0, 0, ""); }},
-        {"writeToZarnFile", "zarn('z',zarn)", true,
-         [&] { return CSharp_kivUtilities_IHistoryReader_writeToZarnFile(h, "z", &zarn); }},
-        {"setProgressFunction", "progressFunction(fn)", false,
-         [&] { return CSharp_kivUtilities_IHistoryReader_setProgressFunction(h, &progressFunction), nullptr; }},
-        {"setProgressListener", "progressListener(progress)", false,
-         [&] { return CSharp_kivUtilities_IHistoryReader_setProgressListener(h, &progress), nullptr; }},
-        {"setProgressListener null", "progressListener(null)", false,
-         [&] { return CSharp_kivUtilities_IHistoryReader_setProgressListener(h, nullptr), nullptr; }},
-        {"cancel", "cancel()", false, [&] { return CSharp_kivUtilities_IHistoryReader_cancel(h), nullptr; }},
-    });
+    check(history,
+          {
+              {"read__SWIG_6", "readWaiter(kiv,waiter)", true,
+               [&] { return CSharp_kivUtilities_IHistoryReader_read__SWIG_6(h, kiv, &waiter); }},
+              {"read__SWIG_6 nulls", "readWaiter(null,null)", true,
+               [&] { return CSharp_kivUtilities_IHistoryReader_read__SWIG_6(h, nullptr, nullptr); }},
+              {"read__SWIG_5", "readAddressWaiter('10.0.0.1',3000,waiter)", true,
+               [&] { return CSharp_kivUtilities_IHistoryReader_read__SWIG_5(h, "10.0.0.1", 3000, &waiter); }},
+              {"read__SWIG_3", "read(kiv,fn)", true,
+               [&] { return CSharp_kivUtilities_IHistoryReader_read__SWIG_3(h, kiv, &wait); }},
+              {"read__SWIG_4", "read(kiv,empty)", true,
+               [&] { return CSharp_kivUtilities_IHistoryReader_read__SWIG_4(h, kiv); }},
+              {"read__SWIG_0", "readAddress('a',3000,fn)", true,
+               [&] { return CSharp_kivUtilities_IHistoryReader_read__SWIG_0(h, "a", 3000, &wait); }},
+              {"read__SWIG_1", "readAddress('a',3000,empty)", true,
+               [&] { return CSharp_kivUtilities_IHistoryReader_read__SWIG_1(h, "a", 3000); }},
+              {"read__SWIG_2", "readAddress('a',3321,empty)", true,
+               [&] { return CSharp_kivUtilities_IHistoryReader_read__SWIG_2(h, "a"); }},
+              {"writeToCsvFile__SWIG_6", "csvSettings('p',csv)", true,
+               [&] { return CSharp_kivUtilities_IHistoryReader_writeToCsvFile__SWIG_6(h, "p", &csv); }},
+              {"writeToCsvFile__SWIG_0", "csv('p','x','y',3,true,'H')", true,
+               [&] { return CSharp_kivUtilities_IHistoryReader_writeToCsvFile__SWIG_0(h, "p", "x", "y", 3, 2, "H"); }},
+              {"writeToCsvFile__SWIG_1", "csv('p','x','y',3,true,'')", true,
+               [&] { return CSharp_kivUtilities_IHistoryReader_writeToCsvFile__SWIG_1(h, "p", "x", "y", 3, 1); }},
+              {"writeToCsvFile__SWIG_2", "csv('p','x','y',3,false,'')", true,
+               [&] { return CSharp_kivUtilities_IHistoryReader_writeToCsvFile__SWIG_2(h, "p", "x", "y", 3); }},
+              {"writeToCsvFile__SWIG_3", "csv('p','x','y',0,false,'')", true,
+               [&] { return CSharp_kivUtilities_IHistoryReader_writeToCsvFile__SWIG_3(h, "p", "x", "y"); }},
+              {"writeToCsvFile__SWIG_4", "csv('p','x','.',0,false,'')", true,
+               [&] { return CSharp_kivUtilities_IHistoryReader_writeToCsvFile__SWIG_4(h, "p", "x"); }},
+              {"writeToCsvFile__SWIG_5", "csv('p',';','.',0,false,'')", true,
+               [&] { return CSharp_kivUtilities_IHistoryReader_writeToCsvFile__SWIG_5(h, "p"); }},
+              {"writeToCsvFile__SWIG_0 empty texts", "csv('','','',0,false,'')", true,
+               [&] { return CSharp_kivUtilities_IHistoryReader_writeToCsvFile__SWIG_0(h, "", "", "", 0, 0, ""); }},
+              {"writeToZarnFile", "zarn('z',zarn)", true,
+               [&] { return CSharp_kivUtilities_IHistoryReader_writeToZarnFile(h, "z", &zarn); }},
+              {"setProgressFunction", "progressFunction(fn)", false,
+               [&] { return CSharp_kivUtilities_IHistoryReader_setProgressFunction(h, &progressFunction), nullptr; }},
+              {"setProgressListener", "progressListener(progress)", false,
+               [&] { return CSharp_kivUtilities_IHistoryReader_setProgressListener(h, &progress), nullptr; }},
+              {"setProgressListener null", "progressListener(null)", false,
+               [&] { return CSharp_kivUtilities_IHistoryReader_setProgressListener(h, nullptr), nullptr; }},
+              {"cancel", "cancel()", false, [&] { return CSharp_kivUtilities_IHistoryReader_cancel(h), nullptr; }},
+          });
 }
 
 TEST_F(ReaderEntryPointsTest, RawDataFormsReachTheirOverloadWithEmptyFunctionsForTheOmittedOnes) {
     auto* r = static_cast<types::IRawData*>(&raw);
-    check(raw, {
-        {"start__SWIG_9", "listener(kiv,3,20000,data,errors,waiter)", true,
-         [&] {
-             return CSharp_kivUtilities_IRawData_start__SWIG_9(r, kiv, 3, 20000, &rawListener, &errors,
-                                                               &waiter);
-         }},
-        {"start__SWIG_8", "fileListener(kiv,3,20000,'f',errors,waiter)", true,
-         [&] { return CSharp_kivUtilities_IRawData_start__SWIG_8(r, kiv, 3, 20000, "f", &errors, &waiter); }},
-        {"start__SWIG_7", "countedWaiter(kiv,3,20000,'f',4294967301,waiter)", true,
-         [&] { return CSharp_kivUtilities_IRawData_start__SWIG_7(r, kiv, 3, 20000, "f", kWideCount, &waiter); }},
-        {"start__SWIG_7 nulls", "countedWaiter(null,3,20000,'f',0,null)", true,
-         [&] { return CSharp_kivUtilities_IRawData_start__SWIG_7(r, nullptr, 3, 20000, "f", 0, nullptr); }},
-        {"start__SWIG_4", "function(kiv,3,20000,fn,fn,fn)", true,
-         [&] { return CSharp_kivUtilities_IRawData_start__SWIG_4(r, kiv, 3, 20000, &rawData, &error, &wait); }},
-        {"start__SWIG_5", "function(kiv,3,20000,fn,fn,empty)", true,
-         [&] { return CSharp_kivUtilities_IRawData_start__SWIG_5(r, kiv, 3, 20000, &rawData, &error); }},
-        {"start__SWIG_6", "function(kiv,3,20000,fn,empty,empty)", true,
-         [&] { return CSharp_kivUtilities_IRawData_start__SWIG_6(r, kiv, 3, 20000, &rawData); }},
-        {"start__SWIG_2", "file(kiv,3,20000,'f',fn,fn)", true,
-         [&] { return CSharp_kivUtilities_IRawData_start__SWIG_2(r, kiv, 3, 20000, "f", &error, &wait); }},
-        {"start__SWIG_3", "file(kiv,3,20000,'f',fn,empty)", true,
-         [&] { return CSharp_kivUtilities_IRawData_start__SWIG_3(r, kiv, 3, 20000, "f", &error); }},
-        {"start__SWIG_0", "main(kiv,3,20000,'f',4294967301,fn)", true,
-         [&] { return CSharp_kivUtilities_IRawData_start__SWIG_0(r, kiv, 3, 20000, "f", kWideCount, &wait); }},
-        {"start__SWIG_1", "main(kiv,3,20000,'f',4294967301,empty)", true,
-         [&] { return CSharp_kivUtilities_IRawData_start__SWIG_1(r, kiv, 3, 20000, "f", kWideCount); }},
-        {"stop__SWIG_2", "stopWaiter(waiter)", true, [&] { return CSharp_kivUtilities_IRawData_stop__SWIG_2(r, &waiter); }},
-        {"stop__SWIG_0", "stop(fn)", true, [&] { return CSharp_kivUtilities_IRawData_stop__SWIG_0(r, &wait); }},
-        {"stop__SWIG_1", "stop(empty)", true, [&] { return CSharp_kivUtilities_IRawData_stop__SWIG_1(r); }},
-        {"setCSVParameters", "csvParameters(csv)", false,
-         [&] { return CSharp_kivUtilities_IRawData_setCSVParameters(r, &csv), nullptr; }},
-        {"setZarnParameters", "zarnParameters(zarn)", false,
-         [&] { return CSharp_kivUtilities_IRawData_setZarnParameters(r, &zarn), nullptr; }},
-    });
+    check(raw,
+          {
+              {"start__SWIG_9", "listener(kiv,3,20000,data,errors,waiter)", true,
+               [&] {
+                   return CSharp_kivUtilities_IRawData_start__SWIG_9(r, kiv, 3, 20000, &rawListener, &errors, &waiter);
+               }},
+              {"start__SWIG_8", "fileListener(kiv,3,20000,'f',errors,waiter)", true,
+               [&] { return CSharp_kivUtilities_IRawData_start__SWIG_8(r, kiv, 3, 20000, "f", &errors, &waiter); }},
+              {"start__SWIG_7", "countedWaiter(kiv,3,20000,'f',4294967301,waiter)", true,
+               [&] { return CSharp_kivUtilities_IRawData_start__SWIG_7(r, kiv, 3, 20000, "f", kWideCount, &waiter); }},
+              {"start__SWIG_7 nulls", "countedWaiter(null,3,20000,'f',0,null)", true,
+               [&] { return CSharp_kivUtilities_IRawData_start__SWIG_7(r, nullptr, 3, 20000, "f", 0, nullptr); }},
+              {"start__SWIG_4", "function(kiv,3,20000,fn,fn,fn)", true,
+               [&] { return CSharp_kivUtilities_IRawData_start__SWIG_4(r, kiv, 3, 20000, &rawData, &error, &wait); }},
+              {"start__SWIG_5", "function(kiv,3,20000,fn,fn,empty)", true,
+               [&] { return CSharp_kivUtilities_IRawData_start__SWIG_5(r, kiv, 3, 20000, &rawData, &error); }},
+              {"start__SWIG_6", "function(kiv,3,20000,fn,empty,empty)", true,
+               [&] { return CSharp_kivUtilities_IRawData_start__SWIG_6(r, kiv, 3, 20000, &rawData); }},
+              {"start__SWIG_2", "file(kiv,3,20000,'f',fn,fn)", true,
+               [&] { return CSharp_kivUtilities_IRawData_start__SWIG_2(r, kiv, 3, 20000, "f", &error, &wait); }},
+              {"start__SWIG_3", "file(kiv,3,20000,'f',fn,empty)", true,
+               [&] { return CSharp_kivUtilities_IRawData_start__SWIG_3(r, kiv, 3, 20000, "f", &error); }},
+              {"start__SWIG_0", "main(kiv,3,20000,'f',4294967301,fn)", true,
+               [&] { return CSharp_kivUtilities_IRawData_start__SWIG_0(r, kiv, 3, 20000, "f", kWideCount, &wait); }},
+              {"start__SWIG_1", "main(kiv,3,20000,'f',4294967301,empty)", true,
+               [&] { return CSharp_kivUtilities_IRawData_start__SWIG_1(r, kiv, 3, 20000, "f", kWideCount); }},
+              {"stop__SWIG_2", "stopWaiter(waiter)", true,
+               [&] { return CSharp_kivUtilities_IRawData_stop__SWIG_2(r, &waiter); }},
+              {"stop__SWIG_0", "stop(fn)", true, [&] { return CSharp_kivUtilities_IRawData_stop__SWIG_0(r, &wait); }},
+              {"stop__SWIG_1", "stop(empty)", true, [&] { return CSharp_kivUtilities_IRawData_stop__SWIG_1(r); }},
+              {"setCSVParameters", "csvParameters(csv)", false,
+               [&] { return CSharp_kivUtilities_IRawData_setCSVParameters(r, &csv), nullptr; }},
+              {"setZarnParameters", "zarnParameters(zarn)", false,
+               [&] { return CSharp_kivUtilities_IRawData_setZarnParameters(r, &zarn), nullptr; }},
+          });
     EXPECT_EQ(raw.received, CSharp_kivUtilities_IRawData_numReceivedSamples(r));
     EXPECT_EQ(1u, CSharp_kivUtilities_IRawData_isStarted(r));
     EXPECT_EQ(raw.format, CSharp_kivUtilities_IRawData_fileFormat(r));
@@ -239,36 +250,40 @@ TEST_F(ReaderEntryPointsTest, RawDataFormsReachTheirOverloadWithEmptyFunctionsFo
 
 TEST_F(ReaderEntryPointsTest, TesmarFormsReachTheirOverloadInTheTesmarOrder) {
     auto* t = static_cast<types::IRawDataTesmar*>(&tesmar);
-    check(tesmar, {
-        {"start__SWIG_9", "listener(kiv,data,errors,waiter)", true,
-         [&] { return CSharp_kivUtilities_IRawDataTesmar_start__SWIG_9(t, kiv, &tesmarListener, &errors, &waiter); }},
-        {"start__SWIG_8", "countedWaiter(kiv,'f',4294967301,waiter)", true,
-         [&] { return CSharp_kivUtilities_IRawDataTesmar_start__SWIG_8(t, kiv, "f", kWideCount, &waiter); }},
-        {"start__SWIG_7", "fileListener(kiv,'f',errors,waiter)", true,
-         [&] { return CSharp_kivUtilities_IRawDataTesmar_start__SWIG_7(t, kiv, "f", &errors, &waiter); }},
-        {"start__SWIG_4", "function(kiv,fn,fn,fn)", true,
-         [&] { return CSharp_kivUtilities_IRawDataTesmar_start__SWIG_4(t, kiv, &tesmarData, &error, &wait); }},
-        {"start__SWIG_5", "function(kiv,fn,fn,empty)", true,
-         [&] { return CSharp_kivUtilities_IRawDataTesmar_start__SWIG_5(t, kiv, &tesmarData, &error); }},
-        {"start__SWIG_6", "function(kiv,fn,empty,empty)", true,
-         [&] { return CSharp_kivUtilities_IRawDataTesmar_start__SWIG_6(t, kiv, &tesmarData); }},
-        {"start__SWIG_2", "file(kiv,'f',fn,fn)", true,
-         [&] { return CSharp_kivUtilities_IRawDataTesmar_start__SWIG_2(t, kiv, "f", &error, &wait); }},
-        {"start__SWIG_3", "file(kiv,'f',fn,empty)", true,
-         [&] { return CSharp_kivUtilities_IRawDataTesmar_start__SWIG_3(t, kiv, "f", &error); }},
-        {"start__SWIG_0", "main(kiv,'f',4294967301,fn)", true,
-         [&] { return CSharp_kivUtilities_IRawDataTesmar_start__SWIG_0(t, kiv, "f", kWideCount, &wait); }},
-        {"start__SWIG_1", "main(kiv,'f',4294967301,empty)", true,
-         [&] { return CSharp_kivUtilities_IRawDataTesmar_start__SWIG_1(t, kiv, "f", kWideCount); }},
-        {"stop__SWIG_2", "stopWaiter(waiter)", true,
-         [&] { return CSharp_kivUtilities_IRawDataTesmar_stop__SWIG_2(t, &waiter); }},
-        {"stop__SWIG_0", "stop(fn)", true, [&] { return CSharp_kivUtilities_IRawDataTesmar_stop__SWIG_0(t, &wait); }},
-        {"stop__SWIG_1", "stop(empty)", true, [&] { return CSharp_kivUtilities_IRawDataTesmar_stop__SWIG_1(t); }},
-        {"setCSVParameters", "csvParameters(csv)", false,
-         [&] { return CSharp_kivUtilities_IRawDataTesmar_setCSVParameters(t, &csv), nullptr; }},
-        {"setZarnParameters", "zarnParameters(zarn)", false,
-         [&] { return CSharp_kivUtilities_IRawDataTesmar_setZarnParameters(t, &zarn), nullptr; }},
-    });
+    check(tesmar,
+          {
+              {"start__SWIG_9", "listener(kiv,data,errors,waiter)", true,
+               [&] {
+                   return CSharp_kivUtilities_IRawDataTesmar_start__SWIG_9(t, kiv, &tesmarListener, &errors, &waiter);
+               }},
+              {"start__SWIG_8", "countedWaiter(kiv,'f',4294967301,waiter)", true,
+               [&] { return CSharp_kivUtilities_IRawDataTesmar_start__SWIG_8(t, kiv, "f", kWideCount, &waiter); }},
+              {"start__SWIG_7", "fileListener(kiv,'f',errors,waiter)", true,
+               [&] { return CSharp_kivUtilities_IRawDataTesmar_start__SWIG_7(t, kiv, "f", &errors, &waiter); }},
+              {"start__SWIG_4", "function(kiv,fn,fn,fn)", true,
+               [&] { return CSharp_kivUtilities_IRawDataTesmar_start__SWIG_4(t, kiv, &tesmarData, &error, &wait); }},
+              {"start__SWIG_5", "function(kiv,fn,fn,empty)", true,
+               [&] { return CSharp_kivUtilities_IRawDataTesmar_start__SWIG_5(t, kiv, &tesmarData, &error); }},
+              {"start__SWIG_6", "function(kiv,fn,empty,empty)", true,
+               [&] { return CSharp_kivUtilities_IRawDataTesmar_start__SWIG_6(t, kiv, &tesmarData); }},
+              {"start__SWIG_2", "file(kiv,'f',fn,fn)", true,
+               [&] { return CSharp_kivUtilities_IRawDataTesmar_start__SWIG_2(t, kiv, "f", &error, &wait); }},
+              {"start__SWIG_3", "file(kiv,'f',fn,empty)", true,
+               [&] { return CSharp_kivUtilities_IRawDataTesmar_start__SWIG_3(t, kiv, "f", &error); }},
+              {"start__SWIG_0", "main(kiv,'f',4294967301,fn)", true,
+               [&] { return CSharp_kivUtilities_IRawDataTesmar_start__SWIG_0(t, kiv, "f", kWideCount, &wait); }},
+              {"start__SWIG_1", "main(kiv,'f',4294967301,empty)", true,
+               [&] { return CSharp_kivUtilities_IRawDataTesmar_start__SWIG_1(t, kiv, "f", kWideCount); }},
+              {"stop__SWIG_2", "stopWaiter(waiter)", true,
+               [&] { return CSharp_kivUtilities_IRawDataTesmar_stop__SWIG_2(t, &waiter); }},
+              {"stop__SWIG_0", "stop(fn)", true,
+               [&] { return CSharp_kivUtilities_IRawDataTesmar_stop__SWIG_0(t, &wait); }},
+              {"stop__SWIG_1", "stop(empty)", true, [&] { return CSharp_kivUtilities_IRawDataTesmar_stop__SWIG_1(t); }},
+              {"setCSVParameters", "csvParameters(csv)", false,
+               [&] { return CSharp_kivUtilities_IRawDataTesmar_setCSVParameters(t, &csv), nullptr; }},
+              {"setZarnParameters", "zarnParameters(zarn)", false,
+               [&] { return CSharp_kivUtilities_IRawDataTesmar_setZarnParameters(t, &zarn), nullptr; }},
+          });
     EXPECT_EQ(tesmar.received, CSharp_kivUtilities_IRawDataTesmar_numReceivedSamples(t));
     EXPECT_EQ(1u, CSharp_kivUtilities_IRawDataTesmar_isStarted(t));
     EXPECT_EQ(tesmar.format, CSharp_kivUtilities_IRawDataTesmar_fileFormat(t));
@@ -276,40 +291,43 @@ TEST_F(ReaderEntryPointsTest, TesmarFormsReachTheirOverloadInTheTesmarOrder) {
 
 TEST_F(ReaderEntryPointsTest, SpectrumAndTesmarSetupFormsPassAnEmptyWaitWhenLeftOut) {
     auto* s = static_cast<types::ISpectrum*>(&spectrum);
-    check(spectrum, {
-        {"setFirFilter__SWIG_0", "firFilter(coefficients,fn)", true,
-         [&] { return CSharp_kivUtilities_ISpectrum_setFirFilter__SWIG_0(s, &coefficients, &wait); }},
-        {"setFirFilter__SWIG_1", "firFilter(coefficients,empty)", true,
-         [&] { return CSharp_kivUtilities_ISpectrum_setFirFilter__SWIG_1(s, &coefficients); }},
-        {"setFrequencyResolution__SWIG_0", "frequencyResolution(-4,fn)", true,
-         [&] { return CSharp_kivUtilities_ISpectrum_setFrequencyResolution__SWIG_0(s, -4, &wait); }},
-        {"setFrequencyResolution__SWIG_1", "frequencyResolution(4,empty)", true,
-         [&] { return CSharp_kivUtilities_ISpectrum_setFrequencyResolution__SWIG_1(s, 4); }},
-        {"setStartFrequency__SWIG_0", "startFrequency(12.5,fn)", true,
-         [&] { return CSharp_kivUtilities_ISpectrum_setStartFrequency__SWIG_0(s, 12.5f, &wait); }},
-        {"setStartFrequency__SWIG_1", "startFrequency(0.25,empty)", true,
-         [&] { return CSharp_kivUtilities_ISpectrum_setStartFrequency__SWIG_1(s, 0.25f); }},
-        {"setFftMode__SWIG_0", "fftMode(2,fn)", true,
-         [&] { return CSharp_kivUtilities_ISpectrum_setFftMode__SWIG_0(s, 2, &wait); }},
-        {"setFftMode__SWIG_1", "fftMode(1,empty)", true,
-         [&] { return CSharp_kivUtilities_ISpectrum_setFftMode__SWIG_1(s, 1); }},
-        {"setIntegration__SWIG_0", "integration(2,fn)", true,
-         [&] { return CSharp_kivUtilities_ISpectrum_setIntegration__SWIG_0(s, 2, &wait); }},
-        {"setIntegration__SWIG_1", "integration(1,empty)", true,
-         [&] { return CSharp_kivUtilities_ISpectrum_setIntegration__SWIG_1(s, 1); }},
-        {"start__SWIG_3", "listener(kiv,2,data,errors,waiter)", true,
-         [&] { return CSharp_kivUtilities_ISpectrum_start__SWIG_3(s, kiv, 2, &spectrumListener, &errors, &waiter); }},
-        {"start__SWIG_0", "main(kiv,2,fn,fn,fn)", true,
-         [&] { return CSharp_kivUtilities_ISpectrum_start__SWIG_0(s, kiv, 2, &spectrumData, &error, &wait); }},
-        {"start__SWIG_1", "main(kiv,2,fn,fn,empty)", true,
-         [&] { return CSharp_kivUtilities_ISpectrum_start__SWIG_1(s, kiv, 2, &spectrumData, &error); }},
-        {"start__SWIG_2", "main(kiv,2,fn,empty,empty)", true,
-         [&] { return CSharp_kivUtilities_ISpectrum_start__SWIG_2(s, kiv, 2, &spectrumData); }},
-        {"stop__SWIG_2", "stopWaiter(waiter)", true,
-         [&] { return CSharp_kivUtilities_ISpectrum_stop__SWIG_2(s, &waiter); }},
-        {"stop__SWIG_0", "stop(fn)", true, [&] { return CSharp_kivUtilities_ISpectrum_stop__SWIG_0(s, &wait); }},
-        {"stop__SWIG_1", "stop(empty)", true, [&] { return CSharp_kivUtilities_ISpectrum_stop__SWIG_1(s); }},
-    });
+    check(spectrum,
+          {
+              {"setFirFilter__SWIG_0", "firFilter(coefficients,fn)", true,
+               [&] { return CSharp_kivUtilities_ISpectrum_setFirFilter__SWIG_0(s, &coefficients, &wait); }},
+              {"setFirFilter__SWIG_1", "firFilter(coefficients,empty)", true,
+               [&] { return CSharp_kivUtilities_ISpectrum_setFirFilter__SWIG_1(s, &coefficients); }},
+              {"setFrequencyResolution__SWIG_0", "frequencyResolution(-4,fn)", true,
+               [&] { return CSharp_kivUtilities_ISpectrum_setFrequencyResolution__SWIG_0(s, -4, &wait); }},
+              {"setFrequencyResolution__SWIG_1", "frequencyResolution(4,empty)", true,
+               [&] { return CSharp_kivUtilities_ISpectrum_setFrequencyResolution__SWIG_1(s, 4); }},
+              {"setStartFrequency__SWIG_0", "startFrequency(12.5,fn)", true,
+               [&] { return CSharp_kivUtilities_ISpectrum_setStartFrequency__SWIG_0(s, 12.5f, &wait); }},
+              {"setStartFrequency__SWIG_1", "startFrequency(0.25,empty)", true,
+               [&] { return CSharp_kivUtilities_ISpectrum_setStartFrequency__SWIG_1(s, 0.25f); }},
+              {"setFftMode__SWIG_0", "fftMode(2,fn)", true,
+               [&] { return CSharp_kivUtilities_ISpectrum_setFftMode__SWIG_0(s, 2, &wait); }},
+              {"setFftMode__SWIG_1", "fftMode(1,empty)", true,
+               [&] { return CSharp_kivUtilities_ISpectrum_setFftMode__SWIG_1(s, 1); }},
+              {"setIntegration__SWIG_0", "integration(2,fn)", true,
+               [&] { return CSharp_kivUtilities_ISpectrum_setIntegration__SWIG_0(s, 2, &wait); }},
+              {"setIntegration__SWIG_1", "integration(1,empty)", true,
+               [&] { return CSharp_kivUtilities_ISpectrum_setIntegration__SWIG_1(s, 1); }},
+              {"start__SWIG_3", "listener(kiv,2,data,errors,waiter)", true,
+               [&] {
+                   return CSharp_kivUtilities_ISpectrum_start__SWIG_3(s, kiv, 2, &spectrumListener, &errors, &waiter);
+               }},
+              {"start__SWIG_0", "main(kiv,2,fn,fn,fn)", true,
+               [&] { return CSharp_kivUtilities_ISpectrum_start__SWIG_0(s, kiv, 2, &spectrumData, &error, &wait); }},
+              {"start__SWIG_1", "main(kiv,2,fn,fn,empty)", true,
+               [&] { return CSharp_kivUtilities_ISpectrum_start__SWIG_1(s, kiv, 2, &spectrumData, &error); }},
+              {"start__SWIG_2", "main(kiv,2,fn,empty,empty)", true,
+               [&] { return CSharp_kivUtilities_ISpectrum_start__SWIG_2(s, kiv, 2, &spectrumData); }},
+              {"stop__SWIG_2", "stopWaiter(waiter)", true,
+               [&] { return CSharp_kivUtilities_ISpectrum_stop__SWIG_2(s, &waiter); }},
+              {"stop__SWIG_0", "stop(fn)", true, [&] { return CSharp_kivUtilities_ISpectrum_stop__SWIG_0(s, &wait); }},
+              {"stop__SWIG_1", "stop(empty)", true, [&] { return CSharp_kivUtilities_ISpectrum_stop__SWIG_1(s); }},
+          });
     clearCalls();
     EXPECT_EQ(1.25f, CSharp_kivUtilities_ISpectrum_frequencyResolution(s, 3));
     EXPECT_EQ(2.5f, CSharp_kivUtilities_ISpectrum_bandWidth(s, 3));
@@ -318,18 +336,21 @@ TEST_F(ReaderEntryPointsTest, SpectrumAndTesmarSetupFormsPassAnEmptyWaitWhenLeft
     EXPECT_EQ(1u, CSharp_kivUtilities_ISpectrum_isStarted(s));
 
     auto* p = static_cast<types::IParametersTesmar*>(&parameters);
-    check(parameters, {
-        {"writeToDevice__SWIG_2", "writeWaiter(kiv,waiter)", true,
-         [&] { return CSharp_kivUtilities_IParametersTesmar_writeToDevice__SWIG_2(p, kiv, &waiter); }},
-        {"writeToDevice__SWIG_0", "write(kiv,fn)", true,
-         [&] { return CSharp_kivUtilities_IParametersTesmar_writeToDevice__SWIG_0(p, kiv, &wait); }},
-        {"writeToDevice__SWIG_1", "write(kiv,empty)", true,
-         [&] { return CSharp_kivUtilities_IParametersTesmar_writeToDevice__SWIG_1(p, kiv); }},
-        {"setIEPE", "setIEPE(3,true)", false, [&] { return CSharp_kivUtilities_IParametersTesmar_setIEPE(p, 3, 2), nullptr; }},
-        {"setIEPE false", "setIEPE(-1,false)", false,
-         [&] { return CSharp_kivUtilities_IParametersTesmar_setIEPE(p, -1, 0), nullptr; }},
-        {"setup", "setup(setup)", false, [&] { return CSharp_kivUtilities_IParametersTesmar_setup(p, &setup), nullptr; }},
-    });
+    check(parameters,
+          {
+              {"writeToDevice__SWIG_2", "writeWaiter(kiv,waiter)", true,
+               [&] { return CSharp_kivUtilities_IParametersTesmar_writeToDevice__SWIG_2(p, kiv, &waiter); }},
+              {"writeToDevice__SWIG_0", "write(kiv,fn)", true,
+               [&] { return CSharp_kivUtilities_IParametersTesmar_writeToDevice__SWIG_0(p, kiv, &wait); }},
+              {"writeToDevice__SWIG_1", "write(kiv,empty)", true,
+               [&] { return CSharp_kivUtilities_IParametersTesmar_writeToDevice__SWIG_1(p, kiv); }},
+              {"setIEPE", "setIEPE(3,true)", false,
+               [&] { return CSharp_kivUtilities_IParametersTesmar_setIEPE(p, 3, 2), nullptr; }},
+              {"setIEPE false", "setIEPE(-1,false)", false,
+               [&] { return CSharp_kivUtilities_IParametersTesmar_setIEPE(p, -1, 0), nullptr; }},
+              {"setup", "setup(setup)", false,
+               [&] { return CSharp_kivUtilities_IParametersTesmar_setup(p, &setup), nullptr; }},
+          });
 }
 
 TEST_F(ReaderEntryPointsTest, TheFirstNullArgumentRaisesAndTheReaderIsNotCalled) {
@@ -357,7 +378,8 @@ TEST_F(ReaderEntryPointsTest, TheFirstNullArgumentRaisesAndTheReaderIsNotCalled)
          [&] { return CSharp_kivUtilities_IRawData_start__SWIG_4(r, kiv, 1, 100, &rawData, nullptr, nullptr); }},
         {"IRawData_start__SWIG_3 fileName", "null string",
          [&] { return CSharp_kivUtilities_IRawData_start__SWIG_3(r, kiv, 1, 100, nullptr, nullptr); }},
-        {"IRawData_stop__SWIG_0", null + "WaitFunction", [&] { return CSharp_kivUtilities_IRawData_stop__SWIG_0(r, nullptr); }},
+        {"IRawData_stop__SWIG_0", null + "WaitFunction",
+         [&] { return CSharp_kivUtilities_IRawData_stop__SWIG_0(r, nullptr); }},
         {"IRawData_setCSVParameters", "kivUtilities::CsvParameters const & type is null",
          [&] { return CSharp_kivUtilities_IRawData_setCSVParameters(r, nullptr), nullptr; }},
         {"IRawDataTesmar_start__SWIG_6", null + "IRawDataTesmar::RawDataTesmarFunction",
@@ -371,7 +393,9 @@ TEST_F(ReaderEntryPointsTest, TheFirstNullArgumentRaisesAndTheReaderIsNotCalled)
         {"IHistoryReader_writeToCsvFile__SWIG_6 both", "null string",
          [&] { return CSharp_kivUtilities_IHistoryReader_writeToCsvFile__SWIG_6(h, nullptr, nullptr); }},
         {"IHistoryReader_writeToCsvFile__SWIG_0 decimal point and header", "null string",
-         [&] { return CSharp_kivUtilities_IHistoryReader_writeToCsvFile__SWIG_0(h, "p", ";", nullptr, 0, 0, nullptr); }},
+         [&] {
+             return CSharp_kivUtilities_IHistoryReader_writeToCsvFile__SWIG_0(h, "p", ";", nullptr, 0, 0, nullptr);
+         }},
         {"IHistoryReader_writeToZarnFile", "kivUtilities::ZarnParameters const & type is null",
          [&] { return CSharp_kivUtilities_IHistoryReader_writeToZarnFile(h, "z", nullptr); }},
         {"IHistoryReader_read__SWIG_0 address and wait", "null string",
@@ -424,6 +448,58 @@ TEST_F(ReaderEntryPointsTest, ANullArgumentLeavesARealReaderAsItWas) {
     ASSERT_TRUE(history.progressFunction) << "the reader keeps the function it had";
     history.progressFunction(5);
     EXPECT_EQ(1, calls);
+}
+
+TEST_F(ReaderEntryPointsTest, TheLibrarysReadersRefuseWithoutADeviceAndEachRefusalIsAHeapResult) {
+    LibraryCore core;
+    auto* history = static_cast<types::IHistoryReader*>(CSharp_kivUtilities_IHistoryReader_create());
+    auto* raw = static_cast<types::IRawData*>(CSharp_kivUtilities_IRawData_create__SWIG_1());
+    auto* tesmar = static_cast<types::IRawDataTesmar*>(CSharp_kivUtilities_IRawDataTesmar_create__SWIG_1());
+    auto* spectrum = static_cast<types::ISpectrum*>(CSharp_kivUtilities_ISpectrum_create());
+    auto* parameters = static_cast<types::IParametersTesmar*>(CSharp_kivUtilities_IParametersTesmar_create());
+    ASSERT_TRUE(history && raw && tesmar && spectrum && parameters);
+    const std::string noFile = "/nonexistent-directory/never-written.csv";
+    const char* const file = noFile.c_str();
+    struct Case {
+        const char* entryPoint;
+        std::function<void*()> call;
+    };
+    const Case cases[] = {
+        {"IHistoryReader_read__SWIG_4",
+         [&] { return CSharp_kivUtilities_IHistoryReader_read__SWIG_4(history, nullptr); }},
+        {"IHistoryReader_read__SWIG_3",
+         [&] { return CSharp_kivUtilities_IHistoryReader_read__SWIG_3(history, kiv, &wait); }},
+        {"IHistoryReader_writeToCsvFile__SWIG_5",
+         [&] { return CSharp_kivUtilities_IHistoryReader_writeToCsvFile__SWIG_5(history, file); }},
+        {"IHistoryReader_writeToZarnFile",
+         [&] { return CSharp_kivUtilities_IHistoryReader_writeToZarnFile(history, file, &zarn); }},
+        {"IRawData_start__SWIG_1",
+         [&] { return CSharp_kivUtilities_IRawData_start__SWIG_1(raw, kiv, 1, 100, file, 5); }},
+        {"IRawData_start__SWIG_6",
+         [&] { return CSharp_kivUtilities_IRawData_start__SWIG_6(raw, kiv, 1, 100, &rawData); }},
+        {"IRawDataTesmar_start__SWIG_1",
+         [&] { return CSharp_kivUtilities_IRawDataTesmar_start__SWIG_1(tesmar, kiv, file, 5); }},
+        {"ISpectrum_start__SWIG_2",
+         [&] { return CSharp_kivUtilities_ISpectrum_start__SWIG_2(spectrum, kiv, 1, &spectrumData); }},
+        {"IParametersTesmar_writeToDevice__SWIG_1",
+         [&] { return CSharp_kivUtilities_IParametersTesmar_writeToDevice__SWIG_1(parameters, kiv); }},
+    };
+    for (const Case& c : cases) {
+        auto* result = static_cast<types::Result*>(c.call());
+        ASSERT_NE(nullptr, result) << c.entryPoint;
+        EXPECT_TRUE(result->isError()) << c.entryPoint;
+        CSharp_kivUtilities_delete_Result(result);
+    }
+    EXPECT_FALSE(std::ifstream(noFile).good());
+    EXPECT_EQ(0u, CSharp_kivUtilities_IRawData_isStarted(raw));
+    EXPECT_EQ(0u, CSharp_kivUtilities_IRawDataTesmar_isStarted(tesmar));
+    EXPECT_EQ(0u, CSharp_kivUtilities_ISpectrum_isStarted(spectrum));
+    EXPECT_TRUE(host.raised.empty());
+    CSharp_kivUtilities_delete_IParametersTesmar(parameters);
+    CSharp_kivUtilities_delete_ISpectrum(spectrum);
+    CSharp_kivUtilities_delete_IRawDataTesmar(tesmar);
+    CSharp_kivUtilities_delete_IRawData(raw);
+    CSharp_kivUtilities_delete_IHistoryReader(history);
 }
 
 TEST_F(ReaderEntryPointsTest, AnExceptionInsideAReaderReachesTheHostAndTheEntryPointReturnsItsDefault) {
@@ -488,7 +564,9 @@ TEST_F(ReaderEntryPointsTest, FactoriesGiveNewReadersWithTheFileFormatAskedFor) 
         std::optional<uint32_t> format;
         std::function<uint32_t(void*)> fileFormat;
     };
-    const auto rawFormat = [](void* p) { return CSharp_kivUtilities_IRawData_fileFormat(static_cast<types::IRawData*>(p)); };
+    const auto rawFormat = [](void* p) {
+        return CSharp_kivUtilities_IRawData_fileFormat(static_cast<types::IRawData*>(p));
+    };
     const auto tesmarFormat = [](void* p) {
         return CSharp_kivUtilities_IRawDataTesmar_fileFormat(static_cast<types::IRawDataTesmar*>(p));
     };
@@ -596,7 +674,8 @@ TEST(TesmarSetupEntryPoints, TheArrayMembersAreCopiedInWholeAndLentFromSelf) {
     EXPECT_EQ(6u, lentInputs[1].mode) << "copied, not referred to";
     for (uint32_t i = 0; i < 4; ++i) {
         EXPECT_EQ(i, CSharp_kivUtilities_IParametersTesmar_Setup_Sensor_mode_get(&lentSensors[i]));
-        EXPECT_EQ(10.0f + static_cast<float>(i), CSharp_kivUtilities_IParametersTesmar_Setup_Sensor_scale_get(&lentSensors[i]));
+        EXPECT_EQ(10.0f + static_cast<float>(i),
+                  CSharp_kivUtilities_IParametersTesmar_Setup_Sensor_scale_get(&lentSensors[i]));
         EXPECT_EQ(i % 2, CSharp_kivUtilities_IParametersTesmar_Setup_Sensor_isIEPE_get(&lentSensors[i]));
     }
     CSharp_kivUtilities_IParametersTesmar_Setup_Input_mode_set(&lentInputs[0], 7);

@@ -76,9 +76,7 @@ private:
 class RecordingHistoryReader final : public kivUtilities::IHistoryReader, public Recorder {
 public:
     using Result = kivUtilities::Result;
-    void setProgressFunction(kivUtilities::ProgressFunction function) override {
-        record("progressFunction", function);
-    }
+    void setProgressFunction(kivUtilities::ProgressFunction function) override { record("progressFunction", function); }
     void cancel() override { record("cancel"); }
     Result read(kivUtilities::IKiv* kiv, kivUtilities::IWaiter* waiter) override {
         return record("readWaiter", kiv, waiter);
@@ -86,9 +84,7 @@ public:
     Result read(const std::string& address, uint16_t port, kivUtilities::IWaiter* waiter) override {
         return record("readAddressWaiter", address, port, waiter);
     }
-    Result read(kivUtilities::IKiv* kiv, kivUtilities::WaitFunction wait) override {
-        return record("read", kiv, wait);
-    }
+    Result read(kivUtilities::IKiv* kiv, kivUtilities::WaitFunction wait) override { return record("read", kiv, wait); }
     Result read(const std::string& address, uint16_t port, kivUtilities::WaitFunction wait) override {
         return record("readAddress", address, port, wait);
     }
@@ -193,9 +189,7 @@ public:
     Result start(IKiv* kiv, const std::string& file, uint64_t samples, kivUtilities::WaitFunction wait) override {
         return record("main", kiv, file, samples, wait);
     }
-    void channelValues(int&, const nKIV::TesmarRawPayload&, std::vector<float>&) override {
-        record("channelValues");
-    }
+    void channelValues(int&, const nKIV::TesmarRawPayload&, std::vector<float>&) override { record("channelValues"); }
 };
 
 class RecordingSpectrum final : public kivUtilities::ISpectrum, public Recorder {
