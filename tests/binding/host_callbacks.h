@@ -34,6 +34,15 @@ public:
     static std::string take(void* hostString);
 };
 
+// The code of a Result an entry point handed out, freed as the host frees it; none for null.
+inline std::optional<uint32_t> takeResult(void* result) {
+    if (!result) return std::nullopt;
+    auto* r = static_cast<kivUtilities::binding::types::Result*>(result);
+    const uint32_t code = r->code();
+    CSharp_kivUtilities_delete_Result(r);
+    return code;
+}
+
 // Registers nothing at all: every store empty, as before the host's first call.
 void registerNoCallbacks();
 
