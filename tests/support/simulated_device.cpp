@@ -44,7 +44,7 @@ bool insidePrivateNetwork() {
     return value && std::string(value) == "1";
 }
 
-SimulatedDevice::SimulatedDevice(DeviceIdentity identity) : identity_(identity) {
+SimulatedDevice::SimulatedDevice(DeviceIdentity identity, uint16_t port) : identity_(identity), port_(port) {
     if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe2 failed");
     if (!openListener(false)) throw std::runtime_error("the simulated device cannot listen");
     port_ = localPort(listenFd_);

@@ -58,7 +58,8 @@ struct LoggedFrame {
 
 class SimulatedDevice {
 public:
-    explicit SimulatedDevice(DeviceIdentity identity = DeviceIdentity());
+    // Listens on 127.0.0.1 at `port`, or at a free port when it is 0.
+    explicit SimulatedDevice(DeviceIdentity identity = DeviceIdentity(), uint16_t port = 0);
     ~SimulatedDevice();
     SimulatedDevice(const SimulatedDevice&) = delete;
     SimulatedDevice& operator=(const SimulatedDevice&) = delete;
