@@ -3,16 +3,13 @@
 //   kiv_play_device program [arguments...]
 // runs the program with "127.0.0.1:<port>" appended and exits with its status. Only inside
 // a private network namespace (tests/support/run_in_netns.sh).
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "played_device.h"
+#include "support/run_with_address.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -35,19 +32,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: the simulated device cannot bind 127.0.0.1\n", argv[0]);
         return 1;
     }
-    const std::string address = "127.0.0.1:" + std::to_string(device->port());
-    std::vector<char*> arguments(argv + 1, argv + argc);
-    arguments.push_back(const_cast<char*>(address.c_str()));
-    arguments.push_back(nullptr);
-    std::fflush(nullptr);  // the child must not print our buffered output again
-    const pid_t child = ::fork();
-    if (child < 0) return 1;
-    if (child == 0) {
-        ::execvp(arguments[0], arguments.data());
-        std::perror("execvp");
-        ::_exit(127);
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child) return 1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    return kivtest::runWithAddress(argv + 1, argc - 1, "127.0.0.1:" + std::to_string(device->port()));
 }

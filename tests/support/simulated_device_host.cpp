@@ -13,9 +13,6 @@
 //   --history              holds the example history, with no drift to correct, and the
 //                          counters and parameter records that go with it
 // Only inside the private network namespace (tests/support/run_in_netns.sh).
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +25,7 @@
 
 #include "support/discovery_responder.h"
 #include "support/example_history.h"
+#include "support/run_with_address.h"
 #include "support/simulated_device.h"
 #include "support/simulated_stream.h"
 
@@ -170,18 +168,5 @@ int main(int argc, char** argv) {
         }
     }
 
-    const std::string address = "127.0.0.1:" + std::to_string(device.port());
-    std::vector<char*> arguments(argv + first, argv + argc);
-    arguments.push_back(const_cast<char*>(address.c_str()));
-    arguments.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0) return 2;
-    if (child == 0) {
-        ::execvp(arguments[0], arguments.data());
-        std::perror("execvp");
-        ::_exit(127);
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child) return 2;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    return kivtest::runWithAddress(argv + first, argc - first, "127.0.0.1:" + std::to_string(device.port()));
 }
