@@ -79,10 +79,11 @@ TEST_F(CounterValuesTest, CounterMessageBeforeTheAck_IsUsed) {
 
 TEST_F(CounterValuesTest, TwoCounterMessages_TheLastOneCounts) {
     configured({1});
-    monitoringAnswer(join(join(ack(), counterFrame(100)), counterFrame(200)));
+    // Both ahead of the ACK: the receive thread hands both to the listener before the ACK
+    // wakes the command, which then reads the payload at once.
+    monitoringAnswer(join(join(counterFrame(100), counterFrame(200)), ack()));
     CKivCmdReadCounterValues cmd(&stack);
     ASSERT_EQ(0u, cmd.execute());
-    // Both are handled before the wait's first poll ends.
     EXPECT_EQ((std::map<uint8_t, uint32_t>{{1, 201}}), cmd.counterValues);
 }
 
