@@ -57,22 +57,9 @@ LD_LIBRARY_PATH="$PWD/build/stage/lib:${LD_LIBRARY_PATH:-}" tests/support/run_in
 if [ "${KIV_WHOLE_JOB_DONE:-}" = 1 ]; then
     echo "== Whole job: already run and checked (KIV_WHOLE_JOB_DONE=1)"
 else
-    echo "== Whole job: both programs against the simulated device, every file checked"
+    echo "== Whole job: both programs against the simulated device, in process and by address, every file checked"
     scripts/whole_job.sh
 fi
-
-echo "== Whole job by address: both programs against the simulated device in a process of its own"
-rm -rf build/whole_job_by_address && mkdir -p build/whole_job_by_address/cpp build/whole_job_by_address/csharp
-(
-    export LD_LIBRARY_PATH="$PWD/build/stage/lib:$PWD/build/example${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-    tests/support/run_in_netns.sh build/example/kiv_play_device build/example/kiv_whole_job \
-        -o build/whole_job_by_address/cpp
-    tests/support/run_in_netns.sh build/example/kiv_play_device mono build/example/WholeJob.exe \
-        -o build/whole_job_by_address/csharp
-)
-for dir in build/whole_job_by_address/cpp build/whole_job_by_address/csharp; do
-    build/release/tests/acquisition/kiv_whole_job_check "$dir" 20000 tests/acquisition/data/history_without_drift.csv
-done
 
 # libFuzzer reads -max_total_time=0 as "no limit", so 0 means no fuzz stage at all.
 if [ "$fuzz_seconds" -eq 0 ]; then

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The library's whole job, by its C++ program and by its C# twin: scan, connect, identity
 # and IP settings, the parameter set into a .mirl file, a few seconds of raw data into a
-# CSV and a Zarn file, the history into a CSV file; the files go to build/whole_job/cpp and
-# build/whole_job/csharp. Given host:port, against that device; otherwise against a
-# simulated device that each program plays itself inside a private network namespace, and
-# then every file written is checked with the test tree's independent readers. Installs
-# and builds what is missing first.
+# CSV and a Zarn file, the history into a CSV file; the files go under build/whole_job.
+# Given host:port, against that device; otherwise, inside a private network namespace,
+# against a simulated device that each program plays itself, then by address against the
+# same device played in a process of its own, and every file written is checked with the
+# test tree's independent readers. Installs and builds what is missing first.
 #   scripts/whole_job.sh [host:port]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,7 +40,15 @@ echo "== C++: against the simulated device"
 tests/support/run_in_netns.sh build/example/kiv_whole_job -o "$out/cpp"
 echo "== C#: against the simulated device"
 tests/support/run_in_netns.sh mono build/example/WholeJob.exe -o "$out/csharp"
+# Once more by address, as against a real device: the same device played in a process of
+# its own.
+mkdir -p "$out/cpp_by_address" "$out/csharp_by_address"
+echo "== C++: against the simulated device by its address"
+tests/support/run_in_netns.sh build/example/kiv_play_device build/example/kiv_whole_job -o "$out/cpp_by_address"
+echo "== C#: against the simulated device by its address"
+tests/support/run_in_netns.sh build/example/kiv_play_device mono build/example/WholeJob.exe \
+    -o "$out/csharp_by_address"
 # 2 s at 10 kHz per raw-data file; the played device holds the example history.
-for dir in "$out/cpp" "$out/csharp"; do
+for dir in "$out/cpp" "$out/csharp" "$out/cpp_by_address" "$out/csharp_by_address"; do
     build/release/tests/acquisition/kiv_whole_job_check "$dir" 20000 tests/acquisition/data/history_without_drift.csv
 done
