@@ -1,5 +1,7 @@
 #include "support/transfer_responders.h"
 
+#include <algorithm>
+
 namespace kivtest {
 namespace {
 
@@ -145,11 +147,13 @@ std::optional<Action> FieldbusSettingsModule::answer(const LoggedFrame& frame) {
     if (!page || (frame.id != 74 && frame.id != kTunnel)) return std::nullopt;
     if (std::optional<Action> scripted = script.answer(frame)) return scripted;
     std::lock_guard<std::mutex> lock(mutex_);
+    const size_t from = size_t(frame.index - kPageFirst) * kBlock;
     if (frame.id == kTunnel) {
         written_[frame.index] = frame.payload;
+        if (block_.size() < from + frame.payload.size()) block_.resize(from + frame.payload.size(), 0);
+        std::copy(frame.payload.begin(), frame.payload.end(), block_.begin() + static_cast<long>(from));
         return Action::ack(frame.id, frame.index, 0);
     }
-    const size_t from = size_t(frame.index - kPageFirst) * kBlock;
     Bytes payload(kBlock, 0);
     for (size_t i = 0; i < kBlock && from + i < block_.size(); ++i) payload[i] = block_[from + i];
     return Action::record(kTunnel, frame.index, payload);

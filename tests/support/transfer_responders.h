@@ -81,8 +81,9 @@ private:
 };
 
 // The fieldbus module's settings pages: id 74 at index 2000 + p is answered with page p
-// of `block` (zero-filled), id 73 at those indexes is stored and acknowledged. The tunnel
-// telegrams are the FirmwareSink's.
+// of `block` (zero-filled), id 73 at those indexes is stored and acknowledged, and becomes
+// page p of `block`, so that a written block reads back. The tunnel telegrams are the
+// FirmwareSink's.
 class FieldbusSettingsModule {
 public:
     void setBlock(const Bytes& block);

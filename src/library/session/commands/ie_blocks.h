@@ -1,8 +1,8 @@
 // The data blocks of a Fieldbus device's Industrial-Ethernet module: the 12-byte big-endian
 // IEHeader with its checksum, the firmware transfer image, and the module's settings blocks
 // of board types 3, 4 and 6. Blocks are kept as their wire bytes; the accessors read and
-// write the fields in place, so that every byte the library does not model goes back to the
-// module as it came. Plain values, no lock.
+// write the fields in place, so that every byte the library does not model in a block read
+// back (board type 3) goes back to the module as it came. Plain values, no lock.
 #pragma once
 
 #include <array>

@@ -137,36 +137,39 @@ uint32_t CKivCmdWriteIpSettings::execute_fieldbusConnection() {
                   "The connected device is not a compatible device. BoardType = " + std::to_string(boardType));
         return fail(ResultCode::ERR_INCOMPATIBLE_DEVICE);
     }
-    // Every board's block is read, changed and written back: what the settings do not
-    // describe stays as the module keeps it. A name that does not fit is refused first.
+    // Board type 3's block is read, changed and written back: what the settings do not
+    // describe stays as the module keeps it. Board types 4 and 6 get a new block whose
+    // undescribed bytes are zero, so that a block the module holds damaged (wrong checksum,
+    // unknown version) is replaced rather than refused. A name that does not fit is
+    // refused first.
     if ((boardType == 3 || boardType == 4) && settings.name.size() >= IESettingsBoard3::kNameField)
         return fail(ResultCode::ERR_STRING_TOO_LONG);
-    CKivCmdReadIpSettings reader(commStack, fieldbusConnection);
-    initializeSubCommand(reader, 0, 20);
-    auto readBlock = [&](auto& block) { return reader.readIESettings(block); };
     const uint32_t ieVersion = commStack->ieProtocolVersion();
     ByteArray data;
     switch (boardType) {
     case 3: {
+        CKivCmdReadIpSettings reader(commStack, fieldbusConnection);
+        initializeSubCommand(reader, 0, 20);
         IESettingsBoard3 block;
-        if (uint32_t r = readBlock(block)) return fail(r);
+        if (uint32_t r = reader.readIESettings(block)) return fail(r);
         block.setTextAt(IESettingsBoard3::kName, IESettingsBoard3::kNameField, settings.name);
         if (uint32_t r = putAddresses(block, settings.address, settings.subnetMask, settings.gateway, kFunction))
             return r;
         block.fillHeader(ieVersion);
         data = block.toBytes();
+        // The read had 0..20 of the progress.
+        progressStart = 21;
+        progressEnd = 100;
         break;
     }
     case 4: {
         IESettingsBoard4 block;
-        if (uint32_t r = readBlock(block)) return fail(r);
         const std::string none = "0.0.0.0";
         const bool dhcp = settings.dhcp;
         if (uint32_t r = putAddresses(block, dhcp ? none : settings.address, dhcp ? none : settings.subnetMask,
                                       dhcp ? none : settings.gateway, kFunction))
             return r;
-        uint8_t& flags = block.bytes[IESettingsBoard4::kFlags];
-        flags = static_cast<uint8_t>(dhcp ? (flags | IESettingsBoard4::kFlagDhcp) : (flags & ~IESettingsBoard4::kFlagDhcp));
+        if (dhcp) block.bytes[IESettingsBoard4::kFlags] = IESettingsBoard4::kFlagDhcp;
         block.setTextAt(IESettingsBoard4::kName, IESettingsBoard4::kNameField, settings.name);
         block.fillHeader(ieVersion);
         data = block.toBytes();
@@ -174,7 +177,6 @@ uint32_t CKivCmdWriteIpSettings::execute_fieldbusConnection() {
     }
     default: {
         IESettingsBoard6 block;
-        if (uint32_t r = readBlock(block)) return fail(r);
         if (uint32_t r = putAddresses(block, settings.address, settings.subnetMask, settings.gateway, kFunction))
             return r;
         block.setPort(settings.port);
@@ -183,8 +185,6 @@ uint32_t CKivCmdWriteIpSettings::execute_fieldbusConnection() {
         break;
     }
     }
-    progressStart = 21;
-    progressEnd = 100;
     if (uint32_t r = sendForIE(data)) return fail(r);
     return 0;
 }

@@ -1,8 +1,9 @@
 // CKivCmdWriteIpSettings: writes the network settings of the device's main connection
 // (MSG_SET_COMMUNICATION), or those of a Fieldbus device's Industrial-Ethernet module (its
 // settings block in 256-byte pages between two tunnel telegrams), between a switch to
-// Setup and one back to Supervise. The current record or block is read first, so that
-// the bytes this library does not model go back unchanged.
+// Setup and one back to Supervise. The main connection's record and board type 3's block
+// are read first, so that the bytes this library does not model go back unchanged; board
+// types 4 and 6 are sent a new block with those bytes zero.
 // Built on the owner's thread; execute runs on the pool task; `writtenRecord` is read by
 // the owner after the run.
 #pragma once
