@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
 #include <string>
 #include <stdexcept>
 #include <thread>
 #include <typeinfo>
+#include <vector>
 
 #include "binding/swig_runtime.h"
 
@@ -142,6 +144,75 @@ TEST_F(BindingTest, KivInfoVectorKeepsListSemantics) {
     EXPECT_EQ("kivUtilities::IDeviceScanner::KivInfo const & type is null", only().message.value_or(""));
     EXPECT_EQ(2u, CSharp_kivUtilities_KivInfoVector_size(v));
     CSharp_kivUtilities_delete_KivInfoVector(v);
+}
+
+// list.AddRange(list): the insertion must not read the elements it has just moved away.
+TEST_F(BindingTest, AddRangeOfAListOntoItselfKeepsEveryItem) {
+    const std::vector<std::string> texts = {"short", "a text well beyond any small-string buffer, #1",
+                                            "a text well beyond any small-string buffer, #2"};
+    std::vector<std::string> twice = texts;
+    twice.insert(twice.end(), texts.begin(), texts.end());
+
+    auto* strings = static_cast<types::StringVector*>(CSharp_kivUtilities_new_StringVector__SWIG_0());
+    for (const std::string& t : texts) CSharp_kivUtilities_StringVector_Add(strings, t.c_str());
+    CSharp_kivUtilities_StringVector_AddRange(strings, strings);
+    ASSERT_EQ(twice.size(), CSharp_kivUtilities_StringVector_size(strings));
+    for (size_t i = 0; i < twice.size(); ++i)
+        EXPECT_EQ(twice[i], HostCallbacks::take(CSharp_kivUtilities_StringVector_getitem(
+                                strings, static_cast<int32_t>(i)))) << i;
+    CSharp_kivUtilities_delete_StringVector(strings);
+
+    auto* infos = static_cast<types::KivInfoVector*>(CSharp_kivUtilities_new_KivInfoVector__SWIG_0());
+    for (const std::string& t : texts) {
+        types::KivInfo info;
+        info.hostname = t;
+        info.serialNumber = "1 1 " + t;
+        CSharp_kivUtilities_KivInfoVector_Add(infos, &info);
+    }
+    CSharp_kivUtilities_KivInfoVector_AddRange(infos, infos);
+    ASSERT_EQ(twice.size(), CSharp_kivUtilities_KivInfoVector_size(infos));
+    for (size_t i = 0; i < twice.size(); ++i) {
+        const auto* info =
+            static_cast<const types::KivInfo*>(CSharp_kivUtilities_KivInfoVector_getitem(infos, static_cast<int32_t>(i)));
+        EXPECT_EQ(twice[i], info->hostname) << i;
+        EXPECT_EQ("1 1 " + twice[i], info->serialNumber) << i;
+    }
+    CSharp_kivUtilities_delete_KivInfoVector(infos);
+
+    auto* floats = static_cast<types::FloatVector*>(CSharp_kivUtilities_new_FloatVector__SWIG_0());
+    for (float f : {1.5f, -2.0f}) CSharp_kivUtilities_FloatVector_Add(floats, f);
+    CSharp_kivUtilities_FloatVector_AddRange(floats, floats);
+    EXPECT_EQ((types::FloatVector{1.5f, -2.0f, 1.5f, -2.0f}), *floats);
+    CSharp_kivUtilities_delete_FloatVector(floats);
+    EXPECT_TRUE(host.raised.empty());
+}
+
+// A capacity whose allocation fails reaches the host as OutOfMemory and leaves nothing
+// behind (the sanitizer build's leak check sees a vector that was not freed).
+TEST_F(BindingTest, CapacityWhoseAllocationFailsLeaksNothing) {
+    namespace list = kivUtilities::binding::list;
+    static size_t asked;
+    list::beforeReserve = [](size_t capacity) {
+        asked = capacity;
+        throw std::bad_alloc();
+    };
+    struct Restore {
+        ~Restore() { list::beforeReserve = nullptr; }
+    } restore;
+    const std::pair<const char*, std::function<void*()>> cases[] = {
+        {"FloatVector", [] { return CSharp_kivUtilities_new_FloatVector__SWIG_2(5); }},
+        {"StringVector", [] { return CSharp_kivUtilities_new_StringVector__SWIG_2(5); }},
+        {"KivInfoVector", [] { return CSharp_kivUtilities_new_KivInfoVector__SWIG_2(5); }},
+    };
+    for (const auto& c : cases) {
+        host.raised.clear();
+        asked = 0;
+        EXPECT_EQ(nullptr, c.second()) << c.first;
+        EXPECT_EQ(5u, asked) << c.first;
+        const Raised r = only();
+        EXPECT_EQ("OutOfMemory", r.kind) << c.first;
+        EXPECT_EQ("std::bad_alloc", r.message.value_or("")) << c.first;
+    }
 }
 
 TEST_F(BindingTest, TraceDirectorHandsTheLineItselfToTheHost) {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <set>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/trace_capture.h"
@@ -43,6 +45,12 @@ CKiv::Timings macTimings(int64_t replyWaitMs) {
     CKiv::Timings t = fastSessionTimings();
     t.macReplyWaitMs = replyWaitMs;
     return t;
+}
+
+// The device by its MAC address through the responder at 127.0.0.5, or by its address.
+Result connectEither(bool byMac, CKiv& session, const SimulatedDevice& device, const WaitFunction& wait) {
+    return byMac ? session.connect(kMac, "127.0.0.1", device.port(), 0, {"127.0.0.5"}, wait)
+                 : session.connect("127.0.0.1", device.port(), wait);
 }
 
 class ConnectByMacTest : public ::testing::Test {
@@ -207,6 +215,77 @@ TEST_F(ConnectByMacTest, AlreadyConnected_RefusedAndTheConnectionStays) {
     EXPECT_EQ(Result(ResultCode::ERR_ALREADY_CONNECTED), connect(kMac, "127.0.0.1"));
     EXPECT_TRUE(session.isConnected());
     EXPECT_TRUE(responder.received().empty());
+}
+
+// A disconnect from the host's wait function ends a connect by MAC as it ends a plain
+// connect, although the MAC command's own steps never look at it; a wait function that
+// only waits changes nothing.
+TEST(ConnectByMacDisconnect, FromTheWaitFunction_CancelledLikeThePlainConnect_OtherwiseConnected) {
+    KIV_REQUIRE_PRIVATE_NETWORK();
+    struct Case {
+        const char* what;
+        bool byMac;
+        bool disconnect;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"by MAC, disconnect at once", true, true, ResultCode::CANCEL},
+        {"by MAC, left alone", true, false, 0},
+        {"plain, disconnect at once", false, true, ResultCode::CANCEL},
+        {"plain, left alone", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimulatedDevice device;
+        answerProbes(device);
+        DiscoveryResponder responder("127.0.0.5", {{answerRecord().encode(), 20}});
+        ASSERT_TRUE(responder.ok());
+        CKiv session{macTimings(3000)};
+        int waits = 0;
+        const WaitFunction wait = [&] {
+            if (++waits == 1 && c.disconnect) {
+                EXPECT_EQ(Result(0), session.disconnect());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        const Result r = connectEither(c.byMac, session, device, wait);
+        EXPECT_EQ(c.expected, r.code());
+        EXPECT_GE(waits, 1);
+        EXPECT_EQ(!c.disconnect, session.isConnected());
+        EXPECT_EQ(!c.disconnect, session.commStack().isInitialized());
+        if (c.byMac) {
+            EXPECT_EQ(1u, responder.received().size()) << "the broadcast went out all the same";
+        }
+        if (c.disconnect && device.connectionCount() > 0) {
+            EXPECT_TRUE(device.waitForClientClosed(2000));
+        }
+    }
+}
+
+// However the session came to be closed while its connect ran, neither form reports
+// success for it: here the host's progress function disconnects once the command is done.
+TEST(ConnectByMacDisconnect, ClosedAfterTheCommandEnded_NeitherFormReportsSuccess) {
+    KIV_REQUIRE_PRIVATE_NETWORK();
+    for (const bool byMac : {true, false}) {
+        SCOPED_TRACE(byMac ? "by MAC" : "plain");
+        SimulatedDevice device;
+        answerProbes(device);
+        DiscoveryResponder responder("127.0.0.5", {{answerRecord().encode(), 20}});
+        ASSERT_TRUE(responder.ok());
+        CKiv session{macTimings(3000)};
+        bool closed = false;
+        session.setProgressFunction([&](int8_t percent) {
+            if (percent == 100 && !closed) {
+                closed = true;
+                session.disconnect();
+            }
+        });
+        const Result r = connectEither(byMac, session, device, WaitFunction());
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(ResultCode::ERR_NOT_CONNECTED, r.code());
+        EXPECT_FALSE(session.isConnected());
+        EXPECT_TRUE(device.waitForClientClosed(2000));
+    }
 }
 
 // A connect that returns 0 without leaving a ready stack must not pass for a connection.

@@ -36,6 +36,14 @@ TEST_F(UnconnectedSessionTest, CommandOperationsAreRefusedWithoutProgress) {
     EXPECT_EQ(2u, trace.count(trace::kError, "Running command CKivCmdReadSystemMode returned with error 2197815298 "));
 }
 
+TEST_F(UnconnectedSessionTest, NoCommandAtAll_RefusedWithItsLineAndNoCrash) {
+    TraceCapture trace;
+    std::shared_ptr<CAbstractKivCmd> none;
+    EXPECT_EQ(ResultCode::ERR_INVALID_ARGUMENT, session.runCommandSynchronous(none, WaitFunction()));
+    EXPECT_EQ(1u, trace.count(trace::kError, "Running command (null) returned with error 2164260868 "));
+    EXPECT_TRUE(progress.get().empty());
+}
+
 TEST_F(UnconnectedSessionTest, RebootPairReportsOnlyItsTimedProgress) {
     const std::vector<std::function<Result()>> operations = {
         [&] { return session.reboot(WaitFunction()); },

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "binding/binding_runtime.h"
@@ -37,12 +39,17 @@ void checkRange(const std::vector<T>& v, int32_t index, int32_t count) {
     if (index > size(v) || count > size(v) - index) throw ListRangeError();
 }
 
+// Null; tests set it to make the reserve of a new list fail as an allocation would.
+inline void (*beforeReserve)(size_t capacity) = nullptr;
+
 template <typename T>
 std::vector<T>* withCapacity(int32_t capacity) {
     if (capacity < 0) throw ListIndexError("capacity");
-    auto* v = new std::vector<T>();
+    // Owned until handed out: a reserve that throws must not leave the vector behind.
+    auto v = std::make_unique<std::vector<T>>();
+    if (beforeReserve) beforeReserve(static_cast<size_t>(capacity));
     v->reserve(static_cast<size_t>(capacity));
-    return v;
+    return v.release();
 }
 
 template <typename T>
@@ -63,6 +70,13 @@ void setItem(std::vector<T>& v, int32_t index, const T& value) {
 
 template <typename T>
 void addRange(std::vector<T>& v, const std::vector<T>& other) {
+    // A copy first when the other vector is this one: the insertion may move the very
+    // elements it reads.
+    if (&other == &v) {
+        const std::vector<T> copy(other);
+        v.insert(v.end(), copy.begin(), copy.end());
+        return;
+    }
     v.insert(v.end(), other.begin(), other.end());
 }
 

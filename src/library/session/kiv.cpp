@@ -139,7 +139,8 @@ uint32_t CKiv::runCommandSynchronous(std::shared_ptr<CAbstractKivCmd>& command, 
     };
     if (uint32_t refused = runner_.executeCommandAsync(command, completion)) {
         KIV_TRACE(trace::kError, "kivUtilities::CKiv::runCommandSynchronous",
-                  "Running command " + command->name() + " returned with error " + std::to_string(refused));
+                  "Running command " + (command ? command->name() : std::string("(null)")) + " returned with error " +
+                      std::to_string(refused));
         return refused;
     }
     CCallBackHandler& callbacks = CCallBackHandler::instance();
@@ -173,6 +174,13 @@ uint32_t CKiv::finalizeStack() {
     if (!lock.owns_lock()) return 0;
     stackOpen_.store(false);
     return stack_->finalize();
+}
+
+uint32_t CKiv::finishConnect(uint32_t code) {
+    // A disconnect from the host's wait function may have closed what the command brought up.
+    if (code == 0 && !isConnected()) code = ResultCode::ERR_NOT_CONNECTED;
+    if (code != 0) finalizeStack();
+    return code;
 }
 
 Result CKiv::connect(const std::string& macAddress, const std::string& ipAddress, uint16_t port, IWaiter* waiter) {
@@ -216,9 +224,7 @@ Result CKiv::connect(const std::string& macAddress, const std::string& ipAddress
     stackOpen_.store(true);
     std::shared_ptr<CAbstractKivCmd> held = createCmdConnectByMAC(
         macAddress, ipAddress, port, localUdpPort, std::set<std::string>(listed.begin(), listed.end()));
-    const uint32_t code = runCommandSynchronous(held, std::move(wait));
-    if (code != 0) finalizeStack();
-    return Result(code);
+    return Result(finishConnect(runCommandSynchronous(held, std::move(wait))));
 }
 
 Result CKiv::connect(const std::string& host, uint16_t port, WaitFunction wait) {
@@ -240,9 +246,7 @@ Result CKiv::connect(const std::string& host, uint16_t port, bool udpMonitoring,
     setupCommand(command.get());
     command->probeTimeoutMs = sessionTimings_.probeTimeoutMs;
     std::shared_ptr<CAbstractKivCmd> held = command;
-    const uint32_t code = runCommandSynchronous(held, std::move(wait));
-    if (code != 0) finalizeStack();
-    return Result(code);
+    return Result(finishConnect(runCommandSynchronous(held, std::move(wait))));
 }
 
 Result CKiv::disconnect() {

@@ -221,6 +221,9 @@ private:
     // Finalises the stack; one at a time. On a receive thread it gives way to a finalize
     // already under way, which is joining that very thread.
     uint32_t finalizeStack();
+    // The end of either connect: a run that left the session unconnected is no success,
+    // and after any failure the stack is finalised.
+    uint32_t finishConnect(uint32_t code);
     // The closing lock; not taken on a receive thread while another close holds it.
     std::unique_lock<std::mutex> lockClosing();
     CKivCommStack::VersionRecord connectedRecord(bool& connected);

@@ -268,6 +268,20 @@ public static class ValueTypeTests {
         N.delete_StringVector(s);
     }
 
+    // list.AddRange(list), as a host writes it: every item intact, the copies appended.
+    [Case]
+    public static void AddRangeOfAListOntoItself() {
+        IntPtr s = N.new_StringVector__SWIG_0();
+        string[] texts = { "a", "a text well beyond any small-string buffer", "c" };
+        foreach (string t in texts) N.StringVector_Add(s, t);
+        KivModule.Call(() => N.StringVector_AddRange(s, s));
+        var items = new string[N.StringVector_size(s)];
+        for (int i = 0; i < items.Length; ++i) items[i] = N.StringVector_getitem(s, i);
+        Check.Equal(string.Join("|", texts) + "|" + string.Join("|", texts), string.Join("|", items),
+                    "the three items, then their copies");
+        N.delete_StringVector(s);
+    }
+
     [Case]
     public static void ResultClassificationAtTheRangeEdges() {
         var rows = new[] {

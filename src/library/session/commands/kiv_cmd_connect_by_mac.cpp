@@ -116,6 +116,12 @@ uint32_t CKivCmdConnectByMAC::execute() {
     connect.firstConnectionTimeout = firstConnectionTimeout;
     connect.probeTimeoutMs = probeTimeoutMs;
     const uint32_t connected = runConnect ? runConnect(connect) : connect.execute();
+    // The sub-command keeps flags of its own: a disconnect meanwhile shows only here, and
+    // ends the connect as it ends a plain one.
+    if (terminated.load()) {
+        KIV_TRACE_ERROR_CODE(kExecute, ResultCode::CANCEL);
+        return ResultCode::CANCEL;
+    }
     if (connected != 0) {
         KIV_TRACE_ERROR_CODE(kExecute, connected);
         return connected;
