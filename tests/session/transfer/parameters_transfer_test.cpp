@@ -3,11 +3,13 @@
 
 #include <chrono>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <thread>
 
 #include "kivUtilities/result.h"
 #include "link/trace_capture.h"
+#include "parameters/file_publication.h"
 #include "parameters/mirl_file.h"
 #include "parameters/mirl_file_encoder_decoder.h"
 #include "session/commands/kiv_cmd_read_parameters.h"
@@ -92,6 +94,28 @@ protected:
     }
 };
 
+// The file calls of the .mirl writes on a file system without hard links whose renames
+// cannot keep an existing file, as some FUSE file systems are.
+class WithoutLinksOrNoReplaceRename {
+public:
+    WithoutLinksOrNoReplaceRename() : calls_(parameters::fileCalls()) {
+        calls_.link = [](const char*, const char*) {
+            errno = EPERM;
+            return -1;
+        };
+        calls_.renameNoReplace = [](const char*, const char*) {
+            errno = EINVAL;
+            return -1;
+        };
+        previous_ = parameters::setFileCalls(&calls_);
+    }
+    ~WithoutLinksOrNoReplaceRename() { parameters::setFileCalls(previous_); }
+
+private:
+    parameters::FileCalls calls_;
+    const parameters::FileCalls* previous_ = nullptr;
+};
+
 }  // namespace
 
 TEST_F(ParameterTransferTest, Read_BytesMode_GivesAMirlThatParsesBackWithEveryPair) {
@@ -119,6 +143,22 @@ TEST_F(ParameterTransferTest, Read_FileMode_CreatesTheFileWithTheSameSet) {
     EXPECT_TRUE(read.parameterSetBytes.empty()) << "file mode keeps no image";
     for (const auto& entry : std::filesystem::directory_iterator(directory))
         EXPECT_EQ(entry.path().filename(), "set.MIRL") << "no temporary file is left behind";
+}
+
+TEST_F(ParameterTransferTest, Read_FileMode_WithoutHardLinksOrNoReplaceRename_CreatesTheWholeFile) {
+    const std::string file = path("set.mirl");
+    CKivCmdReadParameters read(&stack);
+    read.toFile = true;
+    read.fileName = file;
+    uint32_t code = 0;
+    {
+        WithoutLinksOrNoReplaceRename fileSystem;
+        code = read.execute();
+    }
+    ASSERT_EQ(0u, code);
+    EXPECT_EQ(267u, pairsOfFile(readFile(file)).size());
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(directory), std::filesystem::directory_iterator()))
+        << "no temporary file is left behind";
 }
 
 TEST_F(ParameterTransferTest, Read_FileModeRefusals_SendNothingAndLeaveFilesAlone) {
