@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -16,8 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/trace.h"
 #include "kivUtilities/result.h"
 #include "parameter_test_support.h"
+#include "parameters/file_publication.h"
+#include "trace_capture.h"
 
 namespace kivUtilities {
 namespace {
@@ -354,6 +358,176 @@ TEST(MirlFile, WriteReplacesAnExistingFile) {
     ASSERT_EQ(file.write(path), 0u);
     EXPECT_EQ(fileBytes(path), file.toBinaryData());
     EXPECT_EQ(dir.entryCount(), 1u);
+}
+
+// A file system as the file calls show it: hard links and the no-replace rename refused with
+// the given errors (0: the system's own call), another writer's file that appears under the
+// name before it is published, and one file whose write or close fails.
+struct FakeFileSystem {
+    enum class Failing { nothing, temporaryWrite, targetWrite, targetClose };
+    int linkError = 0;
+    int renameError = 0;
+    bool fileAppears = false;
+    Failing failing = Failing::nothing;
+    std::string target;
+
+    int links = 0;
+    int renames = 0;
+    int targetOpens = 0;
+    int failingFd = -1;
+    size_t writtenBeforeFailure = 0;
+};
+
+FakeFileSystem* fakeFs = nullptr;
+const parameters::FileCalls* systemCalls = nullptr;
+
+bool isTemporary(const std::string& path) { return path.size() > 4 && path.compare(path.size() - 4, 4, ".tmp") == 0; }
+
+int fakeOpen(const char* path, int flags, mode_t mode) {
+    const int fd = systemCalls->open(path, flags, mode);
+    const bool target = path == fakeFs->target;
+    fakeFs->targetOpens += target;
+    using Failing = FakeFileSystem::Failing;
+    const Failing failing = fakeFs->failing;
+    if (fd >= 0 && ((failing == Failing::temporaryWrite && isTemporary(path)) ||
+                    ((failing == Failing::targetWrite || failing == Failing::targetClose) && target)))
+        fakeFs->failingFd = fd;
+    return fd;
+}
+
+ssize_t fakeWrite(int fd, const void* data, size_t size) {
+    if (fd != fakeFs->failingFd || fakeFs->failing == FakeFileSystem::Failing::targetClose)
+        return systemCalls->write(fd, data, size);
+    // Part of the bytes land first, as on a medium that fills up.
+    if (fakeFs->writtenBeforeFailure == 0 && size > 1) {
+        const ssize_t written = systemCalls->write(fd, data, size / 2);
+        if (written > 0) fakeFs->writtenBeforeFailure += static_cast<size_t>(written);
+        return written;
+    }
+    errno = ENOSPC;
+    return -1;
+}
+
+int fakeClose(int fd) {
+    const int result = systemCalls->close(fd);
+    if (fd != fakeFs->failingFd || fakeFs->failing != FakeFileSystem::Failing::targetClose) return result;
+    errno = EIO;
+    return -1;
+}
+
+int fakeLink(const char* from, const char* to) {
+    ++fakeFs->links;
+    if (fakeFs->fileAppears) std::ofstream(to) << "other";
+    if (fakeFs->linkError == 0) return systemCalls->link(from, to);
+    errno = fakeFs->linkError;
+    return -1;
+}
+
+int fakeRenameNoReplace(const char* from, const char* to) {
+    ++fakeFs->renames;
+    if (fakeFs->renameError == 0) return systemCalls->renameNoReplace(from, to);
+    errno = fakeFs->renameError;
+    return -1;
+}
+
+const parameters::FileCalls kFakeCalls = {fakeOpen, fakeWrite, fakeClose, fakeLink, fakeRenameNoReplace};
+
+// Installs the fake file system while it lives.
+class FakeFileSystemInstalled {
+public:
+    explicit FakeFileSystemInstalled(FakeFileSystem& fs) {
+        fakeFs = &fs;
+        systemCalls = parameters::setFileCalls(&kFakeCalls);
+    }
+    ~FakeFileSystemInstalled() { parameters::setFileCalls(systemCalls); }
+};
+
+mode_t currentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+TEST(MirlFile, WriteNewOnFileSystemsWithoutHardLinksOrNoReplaceRenames) {
+    using Failing = FakeFileSystem::Failing;
+    // How far the publishing got: no step (the temporary file failed), the hard link, the
+    // no-replace rename, or the file created in place.
+    enum Reached { none, link, rename, inPlace };
+    struct Case {
+        const char* name;
+        int linkError;
+        int renameError;
+        bool fileAppears;
+        Failing failing;
+        uint32_t expected;
+        Reached reached;
+    };
+    const Case cases[] = {
+        {"hard link", 0, 0, false, Failing::nothing, 0, link},
+        {"links refused (EPERM): rename", EPERM, 0, false, Failing::nothing, 0, rename},
+        {"links refused (ENOTSUP): rename", ENOTSUP, 0, false, Failing::nothing, 0, rename},
+        {"links refused, rename refused (EINVAL): in place", EPERM, EINVAL, false, Failing::nothing, 0, inPlace},
+        {"links refused (ENOSYS), rename refused (ENOSYS): in place", ENOSYS, ENOSYS, false, Failing::nothing, 0,
+         inPlace},
+        {"file appears: hard link", 0, 0, true, Failing::nothing, ResultCode::ERR_FILE_EXISTS, link},
+        {"file appears: rename", EPERM, 0, true, Failing::nothing, ResultCode::ERR_FILE_EXISTS, rename},
+        {"file appears: in place", EPERM, EINVAL, true, Failing::nothing, ResultCode::ERR_FILE_EXISTS, inPlace},
+        {"temporary write fails: links", 0, 0, false, Failing::temporaryWrite, ResultCode::ERR_FILE_WRITE, none},
+        {"temporary write fails: no links", EPERM, 0, false, Failing::temporaryWrite, ResultCode::ERR_FILE_WRITE, none},
+        {"temporary write fails: neither", EPERM, EINVAL, false, Failing::temporaryWrite, ResultCode::ERR_FILE_WRITE,
+         none},
+        {"in place: write fails part-way", EPERM, EINVAL, false, Failing::targetWrite, ResultCode::ERR_FILE_WRITE,
+         inPlace},
+        {"in place: close fails", EPERM, EINVAL, false, Failing::targetClose, ResultCode::ERR_FILE_WRITE, inPlace},
+        {"link fails otherwise (EIO): no fallback", EIO, 0, false, Failing::nothing, ResultCode::ERR_FILE_WRITE, link},
+        {"rename fails otherwise (EIO): no fallback", EPERM, EIO, false, Failing::nothing, ResultCode::ERR_FILE_WRITE,
+         rename},
+    };
+    CMirlFile written;
+    written.deviceTypeCode = 6;
+    written.blocks.push_back(MirlBlock{1, ByteArray(3000, 0x5A)});
+    written.blocks.push_back(MirlBlock{3, ByteArray{1, 2, 3}});
+    const auto newFileMode = std::filesystem::perms(0666 & ~currentUmask());
+
+    for (const Case& c : cases) {
+        ScratchDirectory dir;
+        FakeFileSystem fs;
+        fs.linkError = c.linkError;
+        fs.renameError = c.renameError;
+        fs.fileAppears = c.fileAppears;
+        fs.failing = c.failing;
+        fs.target = dir.file("set.mirl");
+        uint32_t code = 0;
+        TraceCapture trace;
+        {
+            FakeFileSystemInstalled installed(fs);
+            code = written.writeNew(fs.target);
+        }
+        EXPECT_EQ(code, c.expected) << c.name;
+        EXPECT_FALSE(anyTemporaryFileUnder(dir.path)) << c.name;
+        EXPECT_EQ(fs.links, c.reached >= link ? 1 : 0) << c.name;
+        EXPECT_EQ(fs.renames, c.reached >= rename ? 1 : 0) << c.name;
+        EXPECT_EQ(fs.targetOpens, c.reached == inPlace ? 1 : 0) << c.name;
+        EXPECT_EQ(trace.has(trace::kWarning, "written in place: " + fs.target), c.reached == inPlace) << c.name;
+        if (c.failing == Failing::targetWrite) {
+            EXPECT_GT(fs.writtenBeforeFailure, 0u) << c.name << ": part of the file was under the name";
+        }
+
+        if (c.expected == ResultCode::ERR_FILE_EXISTS) {
+            EXPECT_EQ(fileBytes(fs.target), (ByteArray{'o', 't', 'h', 'e', 'r'})) << c.name;
+            EXPECT_EQ(dir.entryCount(), 1u) << c.name;
+        } else if (c.expected != 0) {
+            EXPECT_EQ(dir.entryCount(), 0u) << c.name << ": nothing under the name";
+        } else {
+            EXPECT_EQ(fileBytes(fs.target), written.toBinaryData()) << c.name;
+            CMirlFile back;
+            ASSERT_EQ(back.read(fs.target), 0u) << c.name;
+            EXPECT_EQ(back.deviceTypeCode, 6) << c.name;
+            EXPECT_EQ(back.blocks, written.blocks) << c.name;
+            EXPECT_EQ(modeOf(fs.target), newFileMode) << c.name;
+            EXPECT_EQ(dir.entryCount(), 1u) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "parameters/mirl_file.h"
 
-#include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +7,7 @@
 
 #include "core/trace.h"
 #include "kivUtilities/result.h"
+#include "parameters/file_publication.h"
 
 namespace kivUtilities {
 namespace {
@@ -22,17 +20,6 @@ constexpr uint32_t kReservedSize = 1024;
 uint32_t readU32(const ByteArray& bytes, size_t offset) {
     return static_cast<uint32_t>(bytes[offset]) | (static_cast<uint32_t>(bytes[offset + 1]) << 8) |
            (static_cast<uint32_t>(bytes[offset + 2]) << 16) | (static_cast<uint32_t>(bytes[offset + 3]) << 24);
-}
-
-// A name beside the target, so that the final rename stays within one file system; it does
-// not grow with the target's name, which may already be as long as a name can be.
-std::filesystem::path temporaryPathFor(const std::filesystem::path& target, unsigned attempt) {
-    static std::atomic<uint32_t> counter{0};
-    const auto ticks = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    char name[48];
-    std::snprintf(name, sizeof name, ".mirl.%08x%04x%02x.tmp", static_cast<uint32_t>(ticks ^ (ticks >> 32)),
-                  counter.fetch_add(1) & 0xFFFFu, attempt & 0xFFu);
-    return target.parent_path() / name;
 }
 
 // The file that a write to `path` replaces, as opening `path` for writing would reach it.
@@ -191,34 +178,6 @@ uint32_t CMirlFile::read(const std::string& path) {
     return setFromBinaryData(bytes);
 }
 
-namespace {
-
-// Writes `bytes` to a new file beside `target`, flushed and closed: 0, or ERR_FILE_OPEN /
-// ERR_FILE_WRITE with nothing left behind. `permissions` are set before the first byte.
-uint32_t writeTemporary(const std::filesystem::path& target, const ByteArray& bytes, const std::filesystem::perms* permissions,
-                    std::string& temporary) {
-    std::FILE* file = nullptr;
-    for (unsigned attempt = 0; attempt < 16 && file == nullptr; ++attempt) {
-        temporary = temporaryPathFor(target, attempt).string();
-        errno = 0;
-        file = std::fopen(temporary.c_str(), "wbx");
-        if (file == nullptr && errno != EEXIST) break;
-    }
-    if (file == nullptr) return ResultCode::ERR_FILE_OPEN;
-    std::error_code error;
-    if (permissions) std::filesystem::permissions(temporary, *permissions, error);
-    bool ok = !error;
-    ok = ok && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::ferror(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok) return 0;
-    std::remove(temporary.c_str());
-    return ResultCode::ERR_FILE_WRITE;
-}
-
-}  // namespace
-
 uint32_t CMirlFile::write(const std::string& path) const {
     static const char* const kFunction = "CMirlFile::write";
     const ByteArray bytes = toBinaryData();
@@ -233,7 +192,8 @@ uint32_t CMirlFile::write(const std::string& path) const {
         return ResultCode::ERR_FILE_OPEN;
     }
     std::string temporary;
-    if (uint32_t failed = writeTemporary(target.path, bytes, target.exists ? &target.permissions : nullptr, temporary)) {
+    if (uint32_t failed =
+            parameters::writeTemporary(target.path, bytes, target.exists ? &target.permissions : nullptr, temporary)) {
         KIV_TRACE_ERROR_CODE(kFunction, failed);
         return failed;
     }
@@ -253,18 +213,20 @@ uint32_t CMirlFile::writeNew(const std::string& path) const {
         KIV_TRACE_ERROR_CODE(kFunction, ResultCode::ERR_FILE_EXISTS);
         return ResultCode::ERR_FILE_EXISTS;
     }
+    const ByteArray bytes = toBinaryData();
     std::string temporary;
-    if (uint32_t failed = writeTemporary(fs::path(path), toBinaryData(), nullptr, temporary)) {
+    if (uint32_t failed = parameters::writeTemporary(fs::path(path), bytes, nullptr, temporary)) {
         KIV_TRACE_ERROR_CODE(kFunction, failed);
         return failed;
     }
-    // A link to the complete file appears under the name at once or not at all, and
-    // never replaces a file that another writer put there meanwhile.
-    fs::create_hard_link(temporary, path, error);
-    std::remove(temporary.c_str());
-    if (error) {
-        const uint32_t code =
-            error == std::errc::file_exists ? ResultCode::ERR_FILE_EXISTS : ResultCode::ERR_FILE_WRITE;
+    parameters::PublishForm form = parameters::PublishForm::hardLink;
+    const uint32_t code = parameters::publishNew(temporary, path, bytes, form);
+    if (form == parameters::PublishForm::createInPlace) {
+        KIV_TRACE(trace::kWarning, kFunction,
+                  "Neither a hard link nor a rename that keeps an existing file is possible here; the file is "
+                  "written in place: " + path);
+    }
+    if (code != 0) {
         KIV_TRACE_ERROR_CODE(kFunction, code);
         return code;
     }

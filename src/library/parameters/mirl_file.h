@@ -30,7 +30,9 @@ public:
     // permission bits, only once the new contents are completely on disk.
     uint32_t write(const std::string& path) const;
     // Creates the file at `path` complete or not at all: ERR_FILE_EXISTS when anything is
-    // there already, also when it appears while the contents are being written.
+    // there already, also when it appears while the contents are being written. Where the
+    // file system has neither hard links nor renames that keep an existing file, the file
+    // shows under its name while it is written, and is removed again when that fails.
     uint32_t writeNew(const std::string& path) const;
     uint32_t read(const std::string& path);
     uint32_t setFromBinaryData(const ByteArray& bytes);

@@ -1,13 +1,16 @@
 // Parameter sets read from and written to a simulated Standard device.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <array>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "kivUtilities/result.h"
 #include "link/trace_capture.h"
+#include "parameters/file_publication.h"
 #include "parameters/mirl_file.h"
 #include "parameters/mirl_file_encoder_decoder.h"
 #include "session/commands/kiv_cmd_read_parameters.h"
@@ -21,7 +24,6 @@ namespace {
 
 constexpr uint16_t kGetObject = 29;
 constexpr uint16_t kGetLomInfo = 77;
-constexpr uint16_t kClearLomFlags = 79;
 
 MessagePairs pairsOfFile(const ByteArray& bytes) {
     CMirlFile file;
@@ -44,9 +46,17 @@ void expectAnsweredByTheStore(const MessagePairs& pairs) {
     }
 }
 
+// On the wire, the end of a write from protocol 2.0.0 on: the 4-byte header of message 79,
+// index 0, without payload bytes, then Supervise (34.0, mode 1).
+void expectBareClearFlagsThenSupervise(const Bytes& wire) {
+    const Bytes tail{79, 0, 0, 0, 34, 0, 0, 0, 1, 0, 0, 0};
+    ASSERT_GE(wire.size(), tail.size());
+    EXPECT_EQ(tail, Bytes(wire.end() - static_cast<long>(tail.size()), wire.end()));
+}
+
 // The frames of a write of a read set on a device of protocol 2.11.6: Setup, every
-// record of the set in order, message 79 with the record's one byte, Supervise.
-void expectWriteOf(const MessagePairs& pairs, const std::vector<LoggedFrame>& frames) {
+// record of the set in order, message 79 as a bare header, Supervise.
+void expectWriteOf(const MessagePairs& pairs, const std::vector<LoggedFrame>& frames, const Bytes& wire) {
     std::vector<LoggedFrame> expected;
     for (const MessagePair& pair : pairs) {
         if (pair.response.id == 2 || pair.response.id == 59) continue;  // version, access rights
@@ -62,10 +72,12 @@ void expectWriteOf(const MessagePairs& pairs, const std::vector<LoggedFrame>& fr
         EXPECT_EQ(expected[i].payload, frames[i + 1].payload) << i;
     }
     const LoggedFrame& clear = frames[frames.size() - 2];
-    EXPECT_EQ(kClearLomFlags, clear.id) << "protocol 2.11.6 keeps LOM flags";
-    EXPECT_EQ(Bytes{0}, clear.payload) << "with the record's one byte";
+    EXPECT_EQ(kClearLomFlagsId, clear.id) << "protocol 2.11.6 keeps LOM flags";
+    EXPECT_EQ(0, clear.index);
+    EXPECT_TRUE(clear.payload.empty());
     EXPECT_EQ(kSetModeId, frames.back().id);
     EXPECT_EQ(1, frames.back().payload[0]);
+    expectBareClearFlagsThenSupervise(wire);
 }
 
 bool sentRequest(const SimulatedDevice& device, uint16_t id, uint16_t index) {
@@ -90,6 +102,40 @@ protected:
         identity.firmware = {0, 0, 2};  // 2.0.0
         identity.protocol = {0, 0, 1};  // 1.0.0
     }
+};
+
+// Devices on either side of protocol 2.0.0, from which a write closes with message 79.
+struct ProtocolCase {
+    const char* name;
+    std::array<uint8_t, 3> protocol;  // patch, minor, major
+    bool closesWithClearFlags;
+};
+
+class ProtocolBoundaryTest : public ParameterTransferTest, public ::testing::WithParamInterface<ProtocolCase> {
+protected:
+    ProtocolBoundaryTest() { identity.protocol = GetParam().protocol; }
+};
+
+// The file calls of the .mirl writes on a file system without hard links whose renames
+// cannot keep an existing file, as some FUSE file systems are.
+class WithoutLinksOrNoReplaceRename {
+public:
+    WithoutLinksOrNoReplaceRename() : calls_(parameters::fileCalls()) {
+        calls_.link = [](const char*, const char*) {
+            errno = EPERM;
+            return -1;
+        };
+        calls_.renameNoReplace = [](const char*, const char*) {
+            errno = EINVAL;
+            return -1;
+        };
+        previous_ = parameters::setFileCalls(&calls_);
+    }
+    ~WithoutLinksOrNoReplaceRename() { parameters::setFileCalls(previous_); }
+
+private:
+    parameters::FileCalls calls_;
+    const parameters::FileCalls* previous_ = nullptr;
 };
 
 }  // namespace
@@ -119,6 +165,22 @@ TEST_F(ParameterTransferTest, Read_FileMode_CreatesTheFileWithTheSameSet) {
     EXPECT_TRUE(read.parameterSetBytes.empty()) << "file mode keeps no image";
     for (const auto& entry : std::filesystem::directory_iterator(directory))
         EXPECT_EQ(entry.path().filename(), "set.MIRL") << "no temporary file is left behind";
+}
+
+TEST_F(ParameterTransferTest, Read_FileMode_WithoutHardLinksOrNoReplaceRename_CreatesTheWholeFile) {
+    const std::string file = path("set.mirl");
+    CKivCmdReadParameters read(&stack);
+    read.toFile = true;
+    read.fileName = file;
+    uint32_t code = 0;
+    {
+        WithoutLinksOrNoReplaceRename fileSystem;
+        code = read.execute();
+    }
+    ASSERT_EQ(0u, code);
+    EXPECT_EQ(267u, pairsOfFile(readFile(file)).size());
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(directory), std::filesystem::directory_iterator()))
+        << "no temporary file is left behind";
 }
 
 TEST_F(ParameterTransferTest, Read_FileModeRefusals_SendNothingAndLeaveFilesAlone) {
@@ -224,7 +286,7 @@ TEST_F(ParameterTransferTest, Write_OfAReadSet_SetupEveryMessageInOrderClearFlag
     ProgressLog progress;
     write.progressFunction = progress.function();
     ASSERT_EQ(0u, write.execute());
-    expectWriteOf(pairs, sent());
+    expectWriteOf(pairs, sent(), device.rawBytes());
     EXPECT_EQ((std::vector<uint8_t>{2, 1}), modesSent());
     EXPECT_EQ(100u, progress.get().back());
 }
@@ -240,9 +302,38 @@ TEST_F(OlderProtocolTest, Write_BelowProtocol2_SendsNoClearFlagsMessage) {
     write.fromBytes = true;
     write.parameterSetBytes = set;
     ASSERT_EQ(0u, write.execute());
-    EXPECT_EQ(0u, countSent(kClearLomFlags));
+    EXPECT_EQ(0u, countSent(kClearLomFlagsId));
     EXPECT_EQ((std::vector<uint8_t>{2, 1}), modesSent());
 }
+
+TEST_P(ProtocolBoundaryTest, Write_ClosesWithABareMessage79FromProtocol2ThenSupervise) {
+    const ByteArray set = readSet();
+    mark = device.frames().size();
+    CKivCmdWriteParameters write(&stack);
+    write.fromBytes = true;
+    write.parameterSetBytes = set;
+    ASSERT_EQ(0u, write.execute());
+    const std::vector<LoggedFrame> frames = sent();
+    ASSERT_GE(frames.size(), 3u);
+    EXPECT_EQ(kSetModeId, frames.back().id);
+    EXPECT_EQ(1, frames.back().payload[0]);
+    if (!GetParam().closesWithClearFlags) {
+        EXPECT_EQ(0u, countSent(kClearLomFlagsId));
+        return;
+    }
+    EXPECT_EQ(1u, countSent(kClearLomFlagsId));
+    const LoggedFrame& clear = frames[frames.size() - 2];
+    EXPECT_EQ(kClearLomFlagsId, clear.id);
+    EXPECT_EQ(0, clear.index);
+    EXPECT_TRUE(clear.payload.empty());
+    expectBareClearFlagsThenSupervise(device.rawBytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProtocolBoundaryTest,
+                         ::testing::Values(ProtocolCase{"1_255_255", {255, 255, 1}, false},
+                                           ProtocolCase{"2_0_0", {0, 0, 2}, true},
+                                           ProtocolCase{"2_0_1", {1, 0, 2}, true}),
+                         [](const ::testing::TestParamInfo<ProtocolCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ParameterTransferTest, Write_SetOfAnotherModel_IsRefusedBeforeSetup) {
     CMirlFile file;
@@ -269,7 +360,7 @@ TEST_F(ParameterTransferTest, Write_RefusedMessage_StopsThereAndReturnsTheDevice
     EXPECT_EQ(28, frames[frames.size() - 2].id);
     EXPECT_EQ(3, frames[frames.size() - 2].index);
     EXPECT_EQ((std::vector<uint8_t>{2, 1}), modesSent()) << "best-effort Supervise after the failure";
-    EXPECT_EQ(0u, countSent(kClearLomFlags));
+    EXPECT_EQ(0u, countSent(kClearLomFlagsId));
 }
 
 TEST_F(ParameterTransferTest, Write_SourceRefusals_SendNothing) {
@@ -319,7 +410,7 @@ TEST_F(SessionTransferTest, WriteParameters_OfAReadSet_FromBytesAndFromItsFile) 
         mark = device.frames().size();
         const Result r = fromFile ? kiv.writeParameters(file, WaitFunction()) : kiv.writeParameters(read.second, WaitFunction());
         ASSERT_EQ(r, Result(0)) << fromFile;
-        expectWriteOf(pairs, sent());
+        expectWriteOf(pairs, sent(), device.rawBytes());
     }
 }
 

@@ -24,6 +24,7 @@
 namespace kivtest {
 
 constexpr uint16_t kSetModeId = 34;
+constexpr uint16_t kClearLomFlagsId = 79;
 
 // A Standard device with the default identity of the simulated device unless a test
 // changes `identity` before SetUp runs (in its constructor), its unscripted frames
@@ -34,6 +35,10 @@ protected:
         device.setIdentity(identity, ieProtocolVersion);
         device.always(kSetModeId, 0, Action::ack(kSetModeId, 0, 0));
         device.always(19, 0, Action::record(18, 0, Bytes(108, 0)));
+        // From protocol 2.0.0 on a parameter write closes with message 79 as a bare header,
+        // which the device acknowledges (the store would take it for a request of record 78).
+        device.setPayloadSize(kClearLomFlagsId, 0);
+        device.always(kClearLomFlagsId, 0, Action::ack(kClearLomFlagsId, 0, 0));
         device.setResponder([this](const LoggedFrame& f) -> std::optional<Action> {
             if (auto a = firmware.answer(f)) return a;
             if (auto a = module.answer(f)) return a;

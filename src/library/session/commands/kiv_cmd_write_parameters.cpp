@@ -81,9 +81,8 @@ uint32_t CKivCmdWriteParameters::execute() {
         reportProgress(++done, total);
     }
     if (commStack->protocolVersion() >= kClearLomFlagsVersion) {
-        // The record's one payload byte goes with it: a device reads one byte after the
-        // header of message 79, and a frame without it would cost the next frame a byte.
-        const CKivMessageInstance clear(kClearLomFlagsId, 0, ByteArray(1, 0));
+        // A bare header, unlike the set's own message 79 with its record's byte.
+        const CKivMessageInstance clear(kClearLomFlagsId, 0, ByteArray());
         if (uint32_t r = set->evaluateResponse(clear, sendAndWaitForMatchingResponse(clear))) return failInSetup(r);
     }
 
