@@ -4,7 +4,7 @@
 
 #include "core/callback_handler.h"
 #include "core/trace.h"
-#include "platform/thread.h"
+#include "session/waiter.h"
 
 namespace kivUtilities {
 
@@ -164,7 +164,7 @@ Result CStreamReaderBase::startRun(IKiv* kiv, const std::string& fileName, uint6
     return waited;
 }
 
-Result CStreamReaderBase::waitSynchronous(CKiv& session, const WaitFunction& waitFunction) {
+Result CStreamReaderBase::waitSynchronous(CKiv& session, WaitFunction waitFunction) {
     lastReceiveNs.store(steadyNowNs());
     bool timedOut = false;
     uint64_t lastProgress = 0;
@@ -180,10 +180,9 @@ Result CStreamReaderBase::waitSynchronous(CKiv& session, const WaitFunction& wai
         }
         callbacks.processQueue();
         timedOut = steadyNowNs() - lastReceiveNs.load() > timeoutNs;
-        if (waitFunction)
-            waitFunction();
-        else
-            platform::sleepFor(kPollSleepMs);
+        // A wait function that throws is dropped and the wait goes on, as in the session's
+        // command loop, so that the run still ends with its stop command and its file.
+        waitOnce(waitFunction, kPollSleepMs, locations_.wait);
     }
     callbacks.processQueue();
     if (timedOut) return streamFailure(locations_.wait, ResultCode::ERR_TIME_OUT);

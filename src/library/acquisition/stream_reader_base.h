@@ -168,7 +168,7 @@ protected:
     ZarnParameters zarnParameters;
 
 private:
-    Result waitSynchronous(CKiv& session, const WaitFunction& waitFunction);
+    Result waitSynchronous(CKiv& session, WaitFunction waitFunction);
     // The stop command, then the file (also after a failed stop, so that nothing
     // collected is lost); the stop's code comes first.
     Result finishRun(CKiv& session, const WaitFunction& waitFunction);
