@@ -1,5 +1,6 @@
 // The run that the raw-data and the Tesmar reader share, against the simulated device,
-// once for each reader: a wait function that throws during a synchronous start.
+// once for each reader: a wait function that throws during a synchronous start, and the
+// clock that every successful start takes anew.
 #include "acquisition/stream_reader_base.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -165,4 +167,23 @@ TYPED_TEST(StreamReaderRunTest, ThrowingWaitEndsTheRunAsAnyOtherAndTheNextStartW
     const size_t framesBefore = this->device.frames().size();
     EXPECT_EQ(Result(0u), reader.stop()) << "idle: nothing to stop";
     EXPECT_EQ(framesBefore, this->device.frames().size());
+}
+
+// The timestamps are calendar times: a second run is stamped from its own start, never
+// continued from the first, whose last frames may even have been dropped over the limit.
+TYPED_TEST(StreamReaderRunTest, EverySuccessfulStartTakesTheClockAnew) {
+    typename TypeParam::Reader reader(0);
+    const std::string first = this->dir.file("first.csv"), second = this->dir.file("second.csv");
+    ASSERT_EQ(Result(0u), this->side->run(reader, this->session, first, WaitFunction()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const long long before = static_cast<long long>(std::time(nullptr));
+    ASSERT_EQ(Result(0u), this->side->run(reader, this->session, second, WaitFunction()));
+    const long long after = static_cast<long long>(std::time(nullptr));
+    const std::vector<long long> a = timestamps(readFile(first)), b = timestamps(readFile(second));
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(0, b.front() % 1000000) << "a whole second";
+    EXPECT_GE(b.front() / 1000000, before) << "of the second run's own start";
+    EXPECT_LE(b.front() / 1000000, after);
+    EXPECT_GE(b.front() - a.front(), 1000000) << "not continued from the first run";
 }

@@ -1,6 +1,7 @@
 #include "acquisition/stream_reader_base.h"
 
 #include <chrono>
+#include <ctime>
 
 #include "core/callback_handler.h"
 #include "core/trace.h"
@@ -119,6 +120,10 @@ bool CStreamReaderBase::noteMessage() {
     return true;
 }
 
+void CStreamReaderBase::takeClockIfUnset() {
+    if (nextTimestampUs == 0) nextTimestampUs = static_cast<int64_t>(std::time(nullptr)) * 1000000;
+}
+
 Result CStreamReaderBase::startRun(IKiv* kiv, const std::string& fileName, uint64_t numSamples,
                                    const WaitFunction& waitFunction, const std::function<void()>& commit) {
     const char* const location = locations_.start;
@@ -149,6 +154,7 @@ Result CStreamReaderBase::startRun(IKiv* kiv, const std::string& fileName, uint6
     outputPath = fileName;
     sampleLimit = numSamples;
     receivedSamples.store(0);
+    nextTimestampUs = 0;
     commit();
     stopRequested.store(false);
     started.store(true);
