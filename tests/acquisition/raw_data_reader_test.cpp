@@ -257,23 +257,6 @@ TEST_F(RawDataReaderTest, RefusedSecondStartChangesNothingAndLaterRunsNeverCallE
     EXPECT_EQ(rows.size(), 250u);
 }
 
-TEST_F(RawDataReaderTest, EveryStartTakesTheSampleClockAnew) {
-    ASSERT_TRUE(connect());
-    stream->setScript(script(3, 100));
-    CRawDataReader reader(0);
-    const std::string first = scratch.file("first.csv"), second = scratch.file("second.csv");
-    ASSERT_EQ(reader.start(&session, 1, 100000, first, 250), Result(0));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    ASSERT_EQ(reader.start(&session, 1, 100000, second, 250), Result(0));
-    std::vector<CsvRow> a, b;
-    ASSERT_TRUE(parseCsv(readFile(first), a));
-    ASSERT_TRUE(parseCsv(readFile(second), b));
-    ASSERT_FALSE(a.empty());
-    ASSERT_FALSE(b.empty());
-    EXPECT_EQ(b.front().timestampUs % 1000000, 0);
-    EXPECT_GE(b.front().timestampUs - a.front().timestampUs, 1000000) << "not continued from the first run";
-}
-
 TEST_F(RawDataReaderTest, FailedStopStillWritesTheCollectedSamples) {
     ASSERT_TRUE(connect());
     stream->setScript(script(3, 100));

@@ -168,23 +168,6 @@ TEST_F(TesmarReaderTest, LimitCutsAMessageAndTheNextOneEndsTheRun) {
     EXPECT_NE(std::string::npos, lines[11].find(";9.000000;-9.000000;"));
 }
 
-TEST_F(TesmarReaderTest, DroppedFramesStillAdvanceTheClock) {
-    ASSERT_TRUE(connect(true));
-    CRawDataReaderTesmar impl(0);
-    IRawDataTesmar& reader = impl;
-    std::thread sender = streamWhenStarted(reader, {twoSensors(8), twoSensors(8, 8.0f), twoSensors(8, 16.0f)});
-    ASSERT_EQ(Result(0u), reader.start(&session, "", 10));
-    sender.join();
-    // The next run continues the timestamps where the dropped frames left them.
-    FrameLog log;
-    ASSERT_EQ(Result(0u), reader.start(&session, log.function()));
-    tesmar::stream(device, port(), {twoSensors(1)});
-    ASSERT_TRUE(eventually([&] { return log.get().size() == 1; }, 3000));
-    const int64_t next = log.get()[0].t;
-    EXPECT_EQ(0, (next - 160) % 1000000);
-    EXPECT_EQ(Result(0u), reader.stop());
-}
-
 TEST_F(TesmarReaderTest, ZarnRunReadBack) {
     ASSERT_TRUE(connect(false));  // the stream comes over TCP
     const std::string path = dir.file("run.zarn");

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 
 #include "acquisition/device_parameters.h"
 #include "acquisition/kiv_cmd_start_raw_data.h"
@@ -104,8 +103,6 @@ Result CRawDataReader::startStream(IKiv* kiv, uint8_t channel, uint32_t rate, co
     return CStreamReaderBase::startRun(kiv, fileName, numSamples, waitFunction, [&] {
         sampleRate = rate;
         samples.clear();
-        // Every run takes the clock anew at its first message.
-        nextTimestampUs = 0;
         run_ = std::move(callbacks);
     });
 }
@@ -174,7 +171,7 @@ void CRawDataReader::onRxMeasureStream(int16_t, const uint8_t* payload, size_t l
     if (taken == 0) return;
     float scale;
     std::memcpy(&scale, payload, sizeof scale);
-    if (nextTimestampUs == 0) nextTimestampUs = static_cast<int64_t>(std::time(nullptr)) * 1000000;
+    takeClockIfUnset();
     const int64_t step = static_cast<int64_t>(1000000u / sampleRate);
     const uint8_t* bytes = payload + kStreamHeadSize;
     for (size_t i = 0; i < taken; ++i) {

@@ -109,7 +109,6 @@ private:
 
     Callbacks run_;
     Samples samples;
-    int64_t nextTimestampUs = 0;
     uint32_t sampleRate = 100000;
     // The arguments of the start under way, checked and used before its run begins.
     uint8_t pendingChannel_ = 0;

@@ -1,7 +1,6 @@
 #include "acquisition/raw_data_reader_tesmar.h"
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -179,7 +178,7 @@ void CRawDataReaderTesmar::onRxMonitoring(int16_t, const uint8_t* payload, size_
                       std::to_string(layout.dataSize) + " (payload size " + std::to_string(length) + ")");
     frameCount = layout.frameCount;
     if (frameCount == 0) return;
-    if (nextTimestampUs == 0) nextTimestampUs = static_cast<int64_t>(std::time(nullptr)) * 1000000;
+    takeClockIfUnset();
     const int64_t first = nextTimestampUs;
     nextTimestampUs += static_cast<int64_t>(frameCount) * (1000000 / kSampleRate);
     splitTesmarMessage(payload, layout, message_);

@@ -90,7 +90,6 @@ private:
     Callbacks run_;
     TesmarRun collected_;
     TesmarChannels message_;  // the values of the message being taken apart
-    int64_t nextTimestampUs = 0;
     uint32_t frameCount = 0;  // of the message being taken apart
     std::string pendingPath_;
 

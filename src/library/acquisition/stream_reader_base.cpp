@@ -1,10 +1,11 @@
 #include "acquisition/stream_reader_base.h"
 
 #include <chrono>
+#include <ctime>
 
 #include "core/callback_handler.h"
 #include "core/trace.h"
-#include "platform/thread.h"
+#include "session/waiter.h"
 
 namespace kivUtilities {
 
@@ -119,6 +120,10 @@ bool CStreamReaderBase::noteMessage() {
     return true;
 }
 
+void CStreamReaderBase::takeClockIfUnset() {
+    if (nextTimestampUs == 0) nextTimestampUs = static_cast<int64_t>(std::time(nullptr)) * 1000000;
+}
+
 Result CStreamReaderBase::startRun(IKiv* kiv, const std::string& fileName, uint64_t numSamples,
                                    const WaitFunction& waitFunction, const std::function<void()>& commit) {
     const char* const location = locations_.start;
@@ -149,6 +154,7 @@ Result CStreamReaderBase::startRun(IKiv* kiv, const std::string& fileName, uint6
     outputPath = fileName;
     sampleLimit = numSamples;
     receivedSamples.store(0);
+    nextTimestampUs = 0;
     commit();
     stopRequested.store(false);
     started.store(true);
@@ -164,7 +170,7 @@ Result CStreamReaderBase::startRun(IKiv* kiv, const std::string& fileName, uint6
     return waited;
 }
 
-Result CStreamReaderBase::waitSynchronous(CKiv& session, const WaitFunction& waitFunction) {
+Result CStreamReaderBase::waitSynchronous(CKiv& session, WaitFunction waitFunction) {
     lastReceiveNs.store(steadyNowNs());
     bool timedOut = false;
     uint64_t lastProgress = 0;
@@ -180,10 +186,9 @@ Result CStreamReaderBase::waitSynchronous(CKiv& session, const WaitFunction& wai
         }
         callbacks.processQueue();
         timedOut = steadyNowNs() - lastReceiveNs.load() > timeoutNs;
-        if (waitFunction)
-            waitFunction();
-        else
-            platform::sleepFor(kPollSleepMs);
+        // A wait function that throws is dropped and the wait goes on, as in the session's
+        // command loop, so that the run still ends with its stop command and its file.
+        waitOnce(waitFunction, kPollSleepMs, locations_.wait);
     }
     callbacks.processQueue();
     if (timedOut) return streamFailure(locations_.wait, ResultCode::ERR_TIME_OUT);

@@ -151,6 +151,9 @@ protected:
     // (the stop request or the sample limit), which then also requests the stop.
     bool noteMessage();
     bool limitReached(uint64_t received) const { return sampleLimit != 0 && received >= sampleLimit; }
+    // For onStreamPayload: the first message of a run sets nextTimestampUs from the
+    // calendar clock, in whole seconds.
+    void takeClockIfUnset();
 
     const uint32_t fileFormat_;
     const int64_t timeoutMs;
@@ -159,6 +162,10 @@ protected:
     std::atomic<bool> stopRequested{false};
     std::atomic<int64_t> lastReceiveNs{0};
     uint64_t sampleLimit = 0;
+    // The timestamp of the next sample or frame, microseconds since 1970; 0 until the
+    // run's first message. Every successful start clears it: the timestamps are calendar
+    // times, so a run never continues those of an earlier one.
+    int64_t nextTimestampUs = 0;
     std::string outputPath;
     CKiv* currentKiv = nullptr;
     // The output settings: a byte order mark and microsecond timestamps unless the host
@@ -168,7 +175,7 @@ protected:
     ZarnParameters zarnParameters;
 
 private:
-    Result waitSynchronous(CKiv& session, const WaitFunction& waitFunction);
+    Result waitSynchronous(CKiv& session, WaitFunction waitFunction);
     // The stop command, then the file (also after a failed stop, so that nothing
     // collected is lost); the stop's code comes first.
     Result finishRun(CKiv& session, const WaitFunction& waitFunction);
