@@ -58,8 +58,9 @@ function(kiv_add_test name)
   target_compile_options(${name} PRIVATE ${KIV_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # The slowest test takes about 4 s, under the sanitizers too; 30 s leaves room for a
-  # loaded machine and still makes a hang fail fast.
+  # The slowest tests take about 9 s, under the sanitizers too (the Zarn crash test, which
+  # compresses, up to 17 s on a busy machine); 30 s leaves room for a loaded machine and
+  # still makes a hang fail fast.
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 30)
   endif()

@@ -205,30 +205,38 @@ TEST_F(RawDataReaderTest, DuplicatedAndReorderedDatagramsAreTakenAsTheyCome) {
 }
 
 TEST_F(RawDataReaderTest, CraftedCountsAreNeverTrusted) {
+    // Over TCP the stop after a false count waits out its first request's response time-out
+    // before the retry is answered: 300 ms here, not the 10 s default.
+    CKiv::Timings timings = fastSessionTimings();
+    timings.responseTimeoutMs = 300;
+    CKiv own(timings);
+    const auto connectOwn = [&](bool udp) {
+        return own.connect("127.0.0.1", device.port(), udp, WaitFunction()) == Result(0);
+    };
     for (bool udp : {true, false}) {
         SCOPED_TRACE(udp ? "UDP" : "TCP");
-        ASSERT_TRUE(connect(udp));
+        ASSERT_TRUE(connectOwn(udp));
         for (uint16_t crafted : {uint16_t(0), uint16_t(1), uint16_t(699), uint16_t(700), uint16_t(701), uint16_t(0xFFFF)}) {
             StreamScript s = script(30, 40);
             s.craftedCount = crafted;
             s.intervalUs = 200;
             stream->setScript(s);
             CRawDataReader reader(0);
-            ASSERT_EQ(reader.start(&session, 1, 1000, [](int64_t, float) {}), Result(0));
+            ASSERT_EQ(reader.start(&own, 1, 1000, [](int64_t, float) {}), Result(0));
             ASSERT_TRUE(stream->waitUntilIdle(10000));
             reader.stop();
             EXPECT_LE(reader.numReceivedSamples(), 30u * 700u);
             // A false count on a byte stream may cost the TCP link its framing, so each
             // value gets a fresh connection there; UDP loses at most the datagram.
             if (!udp) {
-                session.disconnect();
-                ASSERT_TRUE(connect(udp));
+                own.disconnect();
+                ASSERT_TRUE(connectOwn(udp));
             }
         }
         stream->setScript(script(3, 100));
         CRawDataReader reader(0);
-        EXPECT_EQ(reader.start(&session, 1, 1000, scratch.file("after.csv"), 250), Result(0));
-        session.disconnect();
+        EXPECT_EQ(reader.start(&own, 1, 1000, scratch.file("after.csv"), 250), Result(0));
+        own.disconnect();
     }
 }
 

@@ -118,6 +118,7 @@ void CKiv::setupCommand(CAbstractKivCmd* command) {
     command->progressFunction = [this](uint32_t percent) { reportProgress(static_cast<int8_t>(percent & 0xFF)); };
     command->networkTimings = &timings_;
     command->cancelQuery = [this] { return isCancelRequested(); };
+    command->responseTimeout = sessionTimings_.responseTimeoutMs;
     command->firstConnectionTimeout = sessionTimings_.firstConnectionTimeoutMs;
     command->disconnectAfterResetTimeout = sessionTimings_.disconnectAfterResetTimeoutMs;
     command->reconnectAfterResetTimeout = sessionTimings_.reconnectAfterResetTimeoutMs;

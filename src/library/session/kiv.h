@@ -39,6 +39,9 @@ public:
         LinkTimings link;
         int64_t firstConnectionTimeoutMs = 10000;
         int64_t probeTimeoutMs = 10000;
+        // Each request attempt of a command the session wires, until adapted network
+        // timings replace it.
+        int64_t responseTimeoutMs = 10000;
         int64_t macReplyWaitMs = 4000;  // connect by MAC address: wait for the device's reply
         int64_t disconnectAfterResetTimeoutMs = 5000;
         int64_t reconnectAfterResetTimeoutMs = 10000;
