@@ -202,6 +202,11 @@ uint64_t CMessageSocketTcp::enqueue(const CKivMessageInstance& message, bool exp
     return ticket;
 }
 
+void CMessageSocketTcp::setFrameSink(FrameSink sink) {
+    std::lock_guard<std::recursive_mutex> lock(queueMutex_);
+    frameSink_ = std::move(sink);
+}
+
 uint32_t CMessageSocketTcp::queueMsg(const CKivMessageInstance& message, bool expectsResponse) {
     enqueue(message, expectsResponse);
     return 0;
@@ -235,6 +240,8 @@ uint32_t CMessageSocketTcp::transmitQueue() {
         // its deadline.
         if (tcpSocket_)
             tcpSocket_->write(reinterpret_cast<const char*>(front.frame.data()), static_cast<int>(front.frame.size()));
+        else if (frameSink_)
+            frameSink_(front.frame);
         KIV_TRACE_HOST(trace::kVerbose, remoteHost(), "CMessageSocketTcp::transmitQueue",
                        "Write " + std::to_string(front.frame.size()) + " bytes to TCP");
         if (front.expectsResponse) {

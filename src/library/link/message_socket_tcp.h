@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -81,6 +82,13 @@ public:
 
     CTrafficListeners& trafficListeners() { return trafficListeners_; }
 
+    // Where the frames go while no TCP socket is set up (before initialize): to a program
+    // that plays the device itself, as a fuzz target does. It is called with the queue
+    // mutex held (and, for a blocking request, the request mutex), so it may only take
+    // the bytes; the answers come through onReceived, from one thread of the device's.
+    using FrameSink = std::function<void(const ByteArray& frame)>;
+    void setFrameSink(FrameSink sink);
+
     // CTcpSocket::IListener, on the worker thread.
     void stateChanged(bool connected, uint32_t error) override;
     void onReceived(const std::string& bytes) override;
@@ -120,6 +128,7 @@ private:
     uint64_t nextTicket_ = 1;
 
     CTrafficListeners trafficListeners_;
+    FrameSink frameSink_;  // under the queue mutex
 
     std::mutex requestMutex_;
     std::condition_variable requestCondition_;
