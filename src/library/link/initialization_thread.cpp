@@ -46,10 +46,13 @@ void CInitializationThread::execAsync() {
 }
 
 void CInitializationThread::cancel() {
-    cancel_.exchange(true);
     uint64_t run;
     {
+        // Set under the task mutex, which execAsync holds while it clears the flag for its
+        // new run: otherwise a run started just after the flag was set would lose it, and
+        // the join below would wait on a silent device for good.
         std::lock_guard<std::mutex> lock(taskMutex_);
+        cancel_.exchange(true);
         if (!task_) return;
         run = runs_;
     }
