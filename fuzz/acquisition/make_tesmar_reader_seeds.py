@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of tesmar_reader_fuzz into fuzz/corpus/ (input format in
-tesmar_reader_fuzz.cpp): the piece size, the path byte, then MSG_TESMAR_RAW frames (u16 id
+tesmar_reader_fuzz.cpp): the chunk size, the path byte, then MSG_TESMAR_RAW frames (u16 id
 207, u16 index, the payload) as a Tesmar device sends them."""
 import os
 import struct
@@ -29,10 +29,10 @@ def tesmar(index, sensor_mask, input_mask, frames, data_size=None, extra=b""):
     return frame(207, index, bytes([0, sensor_mask, input_mask, 0]) + struct.pack("<HH", size, 0) + data)
 
 
-def seed(name, piece, path, stream):
+def seed(name, chunk, path, stream):
     os.makedirs(ROOT, exist_ok=True)
     with open(os.path.join(ROOT, name), "wb") as f:
-        f.write(bytes([piece, path]) + stream)
+        f.write(bytes([chunk, path]) + stream)
 
 
 # The reader's worked example: sensors 1 and 3, input 2, 27 bytes of data, three frames.
@@ -47,8 +47,8 @@ seed("all_six_ten_frames", 0, UDP, tesmar(3, 0x0F, 0x03, 10))
 seed("full_record", 0, UDP, tesmar(4, 0x0F, 0x00, 100))
 seed("messages_in_one_datagram", 0, UDP, tesmar(5, 0x01, 0x00, 8) + tesmar(6, 0x01, 0x00, 8) + ack + tesmar(127, 0x01, 0x00, 3))
 seed("channel_set_changes", 0, UDP, tesmar(0, 0x03, 0x00, 4) + tesmar(1, 0x0C, 0x01, 5) + tesmar(2, 0x01, 0x02, 6))
-seed("tcp_in_pieces", 7, TCP, tesmar(8, 0x02, 0x01, 20) + ack + tesmar(9, 0x08, 0x02, 11))
-seed("udp_in_pieces", 40, UDP, tesmar(10, 0x06, 0x03, 30) + tesmar(11, 0x06, 0x03, 30))
+seed("tcp_in_chunks", 7, TCP, tesmar(8, 0x02, 0x01, 20) + ack + tesmar(9, 0x08, 0x02, 11))
+seed("udp_in_chunks", 40, UDP, tesmar(10, 0x06, 0x03, 30) + tesmar(11, 0x06, 0x03, 30))
 seed("garbage_then_frames", 0, UDP, b"\xcf\x00\x07" + bytes(9) + example_frame)
 seed("direct_size_beyond_bytes", 0, DIRECT, bytes([0, 0x0F, 0x03, 0]) + struct.pack("<HH", 1600, 0) + bytes(range(200)))
 seed("direct_and_decoded", 0, UDP | DIRECT, tesmar(12, 0x01, 0x01, 6))

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return r.snapshot();
     }();
     if (size < 2) return 0;
-    const size_t piece = data[0] == 0 ? size : data[0];
+    const size_t chunk = data[0] == 0 ? size : data[0];
     data += 2;
     size -= 2;
 
@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dispatcher.addListener(&reader.streamListener());
     ByteArray buffer;
     uint64_t bound = 0;
-    for (size_t at = 0; at < size; at += piece) {
-        const size_t count = size - at < piece ? size - at : piece;
+    for (size_t at = 0; at < size; at += chunk) {
+        const size_t count = size - at < chunk ? size - at : chunk;
         buffer.insert(buffer.end(), data + at, data + at + count);
         CFrameDecoder decoder(registry, buffer);
         for (CKivMessageInstance m = decoder.decodeNext(); !m.isNone(); m = decoder.decodeNext()) {

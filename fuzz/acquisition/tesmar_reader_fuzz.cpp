@@ -9,7 +9,7 @@
 // also goes through channelValues, from a position taken from its index (index 0: -1),
 // which must append the floats that lie at that position within the record's data, no
 // more than the message's frames.
-// Input: byte 0 the datagram or piece size (0: all at once); byte 1: bit 0 the TCP path
+// Input: byte 0 the datagram or chunk size (0: all at once); byte 1: bit 0 the TCP path
 // instead of the UDP one, bit 1 every datagram also straight to the reader as one payload
 // of its own length; the rest is what the device sent.
 #include <algorithm>
@@ -121,7 +121,7 @@ bool sameBits(const std::vector<T>& a, const std::vector<T>& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > 65536) return 0;
-    const size_t piece = data[0] == 0 ? size : data[0];
+    const size_t chunk = data[0] == 0 ? size : data[0];
     const bool tcp = data[1] & 1;
     const bool direct = data[1] & 2;
     data += 2;
@@ -148,8 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stack.dispatcher().addListener(&plain);
     stack.dispatcher().addListener(&typed);
 
-    for (size_t at = 0; at < size; at += piece) {
-        const size_t count = std::min(piece, size - at);
+    for (size_t at = 0; at < size; at += chunk) {
+        const size_t count = std::min(chunk, size - at);
         if (tcp)
             stack.tcpSocket().onReceived(std::string(reinterpret_cast<const char*>(data) + at, count));
         else
