@@ -36,6 +36,7 @@
 #include "link/kiv_comm_stack.h"
 #include "parameters/firmware/firmware_file_builder.h"
 #include "session/commands/kiv_cmd_write_firmware_for_zj.h"
+#include "support/ie_block_bytes.h"
 #include "zarn/fuzz_scratch.h"
 
 namespace {
@@ -143,12 +144,7 @@ void checkModuleBlocks(const MessageList& list, uint32_t ieVersion, const ByteAr
     require(bigEndian(image, 8, 4) == length - 12);
     if (part) require(partSize == part->size() && std::equal(part->begin(), part->end(), image.begin() + 16));
     require(std::all_of(image.begin() + static_cast<long>(16 + partSize), image.end(), [](uint8_t b) { return b == 0; }));
-    uint32_t sum = 0;
-    for (size_t at = 12; at + 1 < image.size(); at += 2) {
-        sum += image[at] | image[at + 1] << 8;
-        if (sum > 0xFFFF) sum = (sum & 0xFFFF) + 1;
-    }
-    require(bigEndian(image, 4, 2) == sum);
+    require(bigEndian(image, 4, 2) == kivtest::ie::wordSum(image, 12, image.size()));
 }
 
 // A loader image with the 48-byte header carries its version; the command takes it only

@@ -45,6 +45,7 @@
 #include "session/commands/kiv_cmd_reboot.h"
 #include "session/kiv.h"
 #include "support/device_frames.h"
+#include "support/ie_block_bytes.h"
 #include "fuzz_input.h"
 
 namespace {
@@ -112,20 +113,6 @@ size_t settingsBlockSize(uint8_t boardType) {
     case 6: return 32;
     default: return kPageSize;
     }
-}
-
-// 16-bit sum with end-around carry of the little-endian words from byte 12 to the end.
-uint16_t blockChecksum(const Bytes& block) {
-    uint32_t sum = 0;
-    for (size_t at = 12; at + 1 < block.size(); at += 2) {
-        sum += static_cast<uint32_t>(block[at] | (block[at + 1] << 8));
-        if (sum > 0xFFFF) sum = (sum & 0xFFFF) + 1;
-    }
-    return static_cast<uint16_t>(sum);
-}
-
-void putBigEndian(Bytes& bytes, size_t at, uint32_t value, size_t width) {
-    for (size_t i = 0; i < width; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
 }
 
 // The device's thread lives as long as the process: under the sanitizers a thread's first
@@ -224,9 +211,8 @@ private:
         if (page == 0) {
             block_ = payload(blockSize_);
             if (soundBlockVersion_ != 0) {
-                putBigEndian(block_, 0, soundBlockVersion_, 4);
-                putBigEndian(block_, 8, static_cast<uint32_t>(blockSize_ - 12), 4);
-                putBigEndian(block_, 4, blockChecksum(block_), 2);
+                // The reserved bytes stay as the input gave them.
+                kivtest::ie::putHeader(block_, soundBlockVersion_, static_cast<uint16_t>(block_[6] << 8 | block_[7]));
             }
             block_.resize((blockSize_ + kPageSize - 1) / kPageSize * kPageSize, 0);
         }

@@ -5,6 +5,7 @@ if(NOT TARGET kiv_test_support)
     ${CMAKE_CURRENT_LIST_DIR}/device_frames.cpp
     ${CMAKE_CURRENT_LIST_DIR}/discovery_responder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/example_history.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ie_block_bytes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/run_with_address.cpp
     ${CMAKE_CURRENT_LIST_DIR}/simulated_device.cpp
     ${CMAKE_CURRENT_LIST_DIR}/simulated_history.cpp

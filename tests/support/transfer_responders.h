@@ -14,19 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "support/ie_block_bytes.h"
 #include "support/simulated_device.h"
 
 namespace kivtest {
-namespace ie {
-
-// 16-bit sum with end-around carry of the little-endian words of bytes[from, to).
-uint16_t wordSum(const Bytes& bytes, size_t from, size_t to);
-// Writes the 12-byte big-endian header of a module block: version, the sum over bytes 12
-// to the end, the two reserved bytes, the length (size - 12).
-void putHeader(Bytes& block, uint32_t protVersion, uint16_t reserved = 0);
-uint32_t bigEndian32(const Bytes& bytes, size_t at);
-
-}  // namespace ie
 
 // Scripted answers to one frame, shared by the responders.
 class FrameScript {

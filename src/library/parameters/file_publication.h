@@ -1,7 +1,8 @@
 // How a .mirl file reaches the disk: a temporary file beside its target, written in full,
 // and for a new file the step that makes it appear under its name without ever replacing
-// one. Every file-system call of these writes goes through one table, which only tests
-// replace (setFileCalls). Callable from any thread; the table is installed process-wide.
+// one. The calls that decide how such a write ends (open, write, close, link and the
+// no-replace rename) go through one table, which only tests replace (setFileCalls).
+// Callable from any thread; the table is installed process-wide.
 #pragma once
 
 #include <sys/types.h>
